@@ -1,0 +1,52 @@
+#include "app/frame_clock.h"
+
+#include "app/platform_clock.h"
+#include "sim/tick.h"
+#include "sim/world.h"
+
+namespace {
+void noRedraw() {}
+}  // namespace
+
+FrameClockHooks frameClockHooks{platformClockMs, noRedraw};
+
+void startClock(int periodMs) {
+    if (periodMs != 0) {
+        world.clock.tickMs = periodMs;
+        world.clock.fixedStep = 1;
+    } else {
+        world.clock.fixedStep = 0;
+    }
+}
+
+void onIdle() {
+    FrameClock& clock = world.clock;
+    const std::uint32_t now = frameClockHooks.readClockMs();
+    if (clock.fixedStep == 0) {
+        clock.firstCall = true;
+        clock.pendingTicks = 0;
+        return;
+    }
+    std::uint32_t last = static_cast<std::uint32_t>(clock.lastTime);
+    if (clock.firstCall) {
+        clock.firstCall = false;
+        last = now;
+    }
+    // Unsigned subtraction: the counter's wrap-around needs no special case.
+    const std::int64_t elapsed = static_cast<std::int64_t>(clock.carryMs) + (now - last);
+    const std::int64_t ticks = elapsed / clock.tickMs;
+    clock.lastTime = static_cast<int>(now);
+    clock.carryMs = static_cast<int>(elapsed - ticks * clock.tickMs);
+    clock.pendingTicks += static_cast<int>(ticks);
+    if (clock.pendingTicks > 0) {
+        runTicks(clock.pendingTicks);
+        clock.pendingTicks = 0;
+    }
+}
+
+void runTicks(int n) {
+    for (int i = 0; i < n; ++i) {
+        simulationTick();
+    }
+    frameClockHooks.requestRedraw();
+}

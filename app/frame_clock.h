@@ -1,0 +1,26 @@
+// The fixed-step frame clock: idle calls turn elapsed milliseconds into
+// whole ticks, carry the remainder, run the due ticks back to back and ask
+// for one redraw. The clock reading and the redraw request are hooks, so the
+// scheduler runs without a window in tests and tools.
+#pragma once
+
+#include <cstdint>
+
+struct FrameClockHooks {
+    std::uint32_t (*readClockMs)();  // wrapping 32-bit milliseconds
+    void (*requestRedraw)();
+};
+
+// Defaults: the platform clock, and no redraw (the program installs the
+// toolkit's redisplay request).
+extern FrameClockHooks frameClockHooks;
+
+// A non-zero period starts the clock with that tick length; 0 stops it
+// (the tick length is kept, so the divisor stays positive).
+void startClock(int periodMs);
+
+// The toolkit's idle callback.
+void onIdle();
+
+// Runs n ticks, then requests one redraw.
+void runTicks(int n);

@@ -1,0 +1,27 @@
+// Keyboard, mouse and menu events onto the world state. Every key press,
+// menu choice and mouse button event counts as activity: it restarts the
+// idle count and ends a demo mode that the idle timeout started.
+#pragma once
+
+// The quit operation; ends the process with status 0. Tests and tools
+// replace the handler, which may then return.
+void quitProgram();
+extern void (*quitHandler)();
+
+void handleKeyDown(unsigned char key);
+void handleKeyUp(unsigned char key);
+
+// Toolkit callbacks; the pointer position of key events is ignored.
+void onKeyboard(unsigned char key, int x, int y);
+void onKeyboardUp(unsigned char key, int x, int y);
+void onSpecial(int key, int x, int y);
+void onSpecialUp(int key, int x, int y);
+void onMouse(int button, int state, int x, int y);
+void onMotion(int x, int y);
+void onMenu(int value);
+
+// Drag factors, per pixel.
+constexpr float kPanPerPixel = 0.033333335f;     // 1/30
+constexpr float kRotatePerPixel = 0.6666667f;    // 2/3, degrees
+constexpr float kZoomPerPixel = 0.1f;
+constexpr float kBowSteerPerPixel = 0.2f;        // degrees

@@ -1,0 +1,227 @@
+#include "tools/replay.h"
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "app/frame_clock.h"
+#include "app/input.h"
+#include "app/scene_state.h"
+#include "sim/tick.h"
+#include "sim/world.h"
+
+namespace {
+
+struct EventSyntax {
+    const char* name;
+    ReplayEventKind kind;
+    int argCount;
+};
+
+constexpr EventSyntax kEventSyntax[] = {
+    {"keyboard", ReplayEventKind::Keyboard, 1},   {"keyboardup", ReplayEventKind::KeyboardUp, 1},
+    {"special", ReplayEventKind::Special, 1},     {"specialup", ReplayEventKind::SpecialUp, 1},
+    {"mouse", ReplayEventKind::Mouse, 4},         {"motion", ReplayEventKind::Motion, 2},
+    {"menu", ReplayEventKind::Menu, 1},
+};
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string quoted(std::string_view word) {
+    std::string out = "'";
+    for (char c : word.substr(0, 40)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u >= 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    if (word.size() > 40) out += "...";
+    return out + "'";
+}
+
+bool quitRequested = false;
+void noteQuit() { quitRequested = true; }
+
+}  // namespace
+
+bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+    if (text.empty() || text.size() > 20) return false;
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        i = 1;
+        if (text.size() == 1) return false;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return false;
+        if (value > (INT64_MAX - (c - '0')) / 10) return false;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < lo || value > hi) return false;
+    out = value;
+    return true;
+}
+
+bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,
+                       std::string& error) {
+    out.events.clear();
+    std::int64_t previousTick = 0;
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+
+        auto fail = [&](const std::string& what) {
+            error = name + ":" + std::to_string(lineNumber) + ": " + what;
+            return false;
+        };
+        if (line.find('\0') != std::string_view::npos) return fail("line holds a NUL byte");
+        const std::vector<std::string_view> words = splitWords(line);
+        if (words.empty() || words[0][0] == '#') continue;
+        if (words.size() < 2) return fail("expected 'TICK EVENT ARGS...', got " + quoted(words[0]));
+
+        ReplayEvent event;
+        event.line = lineNumber;
+        if (!parseInteger(words[0], 0, INT64_MAX, event.tick)) {
+            return fail("tick number " + quoted(words[0]) + " is not a whole number of 0 or more");
+        }
+        if (event.tick < previousTick) {
+            return fail("tick number " + std::to_string(event.tick) + " goes backwards (after " +
+                        std::to_string(previousTick) + ")");
+        }
+        const EventSyntax* syntax = nullptr;
+        for (const EventSyntax& candidate : kEventSyntax) {
+            if (words[1] == candidate.name) syntax = &candidate;
+        }
+        if (syntax == nullptr) {
+            return fail("unknown event " + quoted(words[1]) +
+                        " (expected keyboard, keyboardup, special, specialup, mouse, motion or menu)");
+        }
+        const int given = static_cast<int>(words.size()) - 2;
+        if (given != syntax->argCount) {
+            return fail(std::string("event '") + syntax->name + "' takes " +
+                        std::to_string(syntax->argCount) + " argument" +
+                        (syntax->argCount == 1 ? "" : "s") + ", got " + std::to_string(given));
+        }
+        event.kind = syntax->kind;
+        const bool isCharacter =
+            syntax->kind == ReplayEventKind::Keyboard || syntax->kind == ReplayEventKind::KeyboardUp;
+        for (int a = 0; a < given; ++a) {
+            std::int64_t value = 0;
+            const std::int64_t lo = isCharacter ? 0 : INT_MIN;
+            const std::int64_t hi = isCharacter ? 255 : INT_MAX;
+            if (!parseInteger(words[2 + a], lo, hi, value)) {
+                return fail("argument " + quoted(words[2 + a]) + " of '" + syntax->name +
+                            "' is not a whole number from " + std::to_string(lo) + " to " +
+                            std::to_string(hi));
+            }
+            event.args[a] = static_cast<int>(value);
+        }
+        previousTick = event.tick;
+        out.events.push_back(event);
+    }
+    return true;
+}
+
+bool readReplayScript(const std::string& path, ReplayScript& out, std::string& error) {
+    std::string text;
+    std::string name = path;
+    if (path == "-") {
+        name = "<stdin>";
+        std::ostringstream buffer;
+        buffer << std::cin.rdbuf();
+        text = buffer.str();
+    } else {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            error = path + ": cannot open the script (does the file exist and is it readable?)";
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            error = path + ": cannot read the script (is it a directory?)";
+            return false;
+        }
+    }
+    return parseReplayScript(text, name, out, error);
+}
+
+void deliverReplayEvent(const ReplayEvent& e) {
+    const int* a = e.args;
+    switch (e.kind) {
+        case ReplayEventKind::Keyboard:
+            onKeyboard(static_cast<unsigned char>(a[0]), 0, 0);
+            break;
+        case ReplayEventKind::KeyboardUp:
+            onKeyboardUp(static_cast<unsigned char>(a[0]), 0, 0);
+            break;
+        case ReplayEventKind::Special:
+            onSpecial(a[0], 0, 0);
+            break;
+        case ReplayEventKind::SpecialUp:
+            onSpecialUp(a[0], 0, 0);
+            break;
+        case ReplayEventKind::Mouse:
+            onMouse(a[0], a[1], a[2], a[3]);
+            break;
+        case ReplayEventKind::Motion:
+            onMotion(a[0], a[1]);
+            break;
+        case ReplayEventKind::Menu:
+            onMenu(a[0]);
+            break;
+    }
+}
+
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
+                        const std::function<void(std::int64_t tick)>& observe) {
+    initSceneState();
+    startClock(kTickMs);
+
+    quitRequested = false;
+    void (*previousHandler)() = quitHandler;
+    quitHandler = noteQuit;
+
+    ReplayOutcome outcome;
+    std::size_t next = 0;
+    for (std::int64_t tick = 0; tick <= ticks; ++tick) {
+        if (tick > 0) simulationTick();
+        outcome.lastTick = tick;
+        observe(tick);
+        while (next < script.events.size() && script.events[next].tick == tick) {
+            deliverReplayEvent(script.events[next++]);
+            if (quitRequested) {
+                outcome.quit = true;
+                quitHandler = previousHandler;
+                return outcome;
+            }
+        }
+    }
+    quitHandler = previousHandler;
+    return outcome;
+}

@@ -1,0 +1,15 @@
+// The world state as one line of JSON, for traces. Floats are printed with
+// 9 significant digits, which round-trips a float.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct WorldJsonOptions {
+    bool bubbleSlots = false;  // every active slot in full
+    bool shadow = false;       // the non-zero shadow cells
+    bool seaFloor = false;     // heights and normals (the tick-0 line)
+};
+
+// Appends the JSON object for the state after `tick` ticks, without a line end.
+void appendWorldJson(std::string& out, std::int64_t tick, const WorldJsonOptions& options);
