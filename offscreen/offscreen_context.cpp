@@ -1,0 +1,192 @@
+#include "offscreen/offscreen_context.h"
+
+// Keep the EGL headers from pulling in X11 and its macros.
+#define EGL_NO_X11
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Contexts alive in this process. The display is shared by all of them, so
+// it is terminated only when the last one goes.
+int liveContexts = 0;
+
+std::string eglErrorText(const char* what) {
+    char code[32];
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+    return std::string(what) + " failed (EGL error " + code + ")";
+}
+
+EGLDisplay openSurfacelessDisplay(std::string& error) {
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (extensions == nullptr || std::strstr(extensions, "EGL_MESA_platform_surfaceless") == nullptr) {
+        error = "EGL offers no surfaceless platform (EGL_MESA_platform_surfaceless missing)";
+        return EGL_NO_DISPLAY;
+    }
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr) {
+        error = "eglGetPlatformDisplayEXT is not available";
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) {
+        error = eglErrorText("eglGetPlatformDisplayEXT");
+        return EGL_NO_DISPLAY;
+    }
+    if (eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
+        error = eglErrorText("eglInitialize");
+        return EGL_NO_DISPLAY;
+    }
+    return display;
+}
+
+bool chooseConfig(EGLDisplay display, EGLConfig& config, std::string& error) {
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,        8,               EGL_GREEN_SIZE,      8,
+                                 EGL_BLUE_SIZE,       8,               EGL_ALPHA_SIZE,      8,
+                                 EGL_DEPTH_SIZE,      24,              EGL_NONE};
+    EGLint count = 0;
+    if (eglChooseConfig(display, attributes, &config, 1, &count) != EGL_TRUE) {
+        error = eglErrorText("eglChooseConfig");
+        return false;
+    }
+    if (count < 1) {
+        error = "no EGL configuration with RGBA8, 24-bit depth, pbuffer and desktop OpenGL";
+        return false;
+    }
+    return true;
+}
+
+EGLSurface createPbuffer(EGLDisplay display, EGLConfig config, int width, int height,
+                         std::string& error) {
+    const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, config, attributes);
+    if (surface == EGL_NO_SURFACE) {
+        error = eglErrorText("eglCreatePbufferSurface");
+    }
+    return surface;
+}
+
+void releaseDisplay(EGLDisplay display) {
+    if (liveContexts == 0) {
+        eglTerminate(display);
+        eglReleaseThread();
+    }
+}
+
+}  // namespace
+
+bool createOffscreenContext(int width, int height, OffscreenContext& out, std::string& error) {
+    out = OffscreenContext{};
+    if (width < 1 || height < 1) {
+        error = "offscreen size must be at least 1 x 1, not " + std::to_string(width) + " x " +
+                std::to_string(height);
+        return false;
+    }
+    EGLDisplay display = openSurfacelessDisplay(error);
+    if (display == EGL_NO_DISPLAY) {
+        return false;
+    }
+    EGLConfig config = nullptr;
+    if (!chooseConfig(display, config, error)) {
+        releaseDisplay(display);
+        return false;
+    }
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
+        error = eglErrorText("eglBindAPI(EGL_OPENGL_API)");
+        releaseDisplay(display);
+        return false;
+    }
+    // No attributes: a legacy context, which keeps the fixed-function pipeline.
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) {
+        error = eglErrorText("eglCreateContext");
+        releaseDisplay(display);
+        return false;
+    }
+    EGLSurface surface = createPbuffer(display, config, width, height, error);
+    if (surface == EGL_NO_SURFACE) {
+        eglDestroyContext(display, context);
+        releaseDisplay(display);
+        return false;
+    }
+    if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
+        error = eglErrorText("eglMakeCurrent");
+        eglDestroySurface(display, surface);
+        eglDestroyContext(display, context);
+        releaseDisplay(display);
+        return false;
+    }
+    ++liveContexts;
+    out.display = display;
+    out.config = config;
+    out.context = context;
+    out.surface = surface;
+    out.width = width;
+    out.height = height;
+    return true;
+}
+
+bool resizeOffscreenContext(OffscreenContext& context, int width, int height, std::string& error) {
+    if (context.context == nullptr) {
+        error = "the offscreen context was never created";
+        return false;
+    }
+    if (width < 1 || height < 1) {
+        error = "offscreen size must be at least 1 x 1, not " + std::to_string(width) + " x " +
+                std::to_string(height);
+        return false;
+    }
+    EGLSurface surface = createPbuffer(context.display, context.config, width, height, error);
+    if (surface == EGL_NO_SURFACE) {
+        return false;
+    }
+    if (eglMakeCurrent(context.display, surface, surface, context.context) != EGL_TRUE) {
+        error = eglErrorText("eglMakeCurrent");
+        eglDestroySurface(context.display, surface);
+        return false;
+    }
+    eglDestroySurface(context.display, context.surface);
+    context.surface = surface;
+    context.width = width;
+    context.height = height;
+    return true;
+}
+
+void destroyOffscreenContext(OffscreenContext& context) {
+    if (context.context == nullptr) {
+        return;
+    }
+    eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroySurface(context.display, context.surface);
+    eglDestroyContext(context.display, context.context);
+    --liveContexts;
+    releaseDisplay(context.display);
+    context = OffscreenContext{};
+}
+
+void readFramePixels(int width, int height, std::vector<unsigned char>& rgba) {
+    if (width < 1 || height < 1) {
+        rgba.clear();
+        return;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<unsigned char> bottomUp(rowBytes * height);
+    glFinish();
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glPopClientAttrib();
+    // OpenGL's rows run from the bottom up; pictures are stored top-down.
+    rgba.resize(bottomUp.size());
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(rgba.data() + row * rowBytes, bottomUp.data() + (height - 1 - row) * rowBytes,
+                    rowBytes);
+    }
+}

@@ -1,0 +1,14 @@
+// One complete frame: clear, global state, view, lamps, then the scene
+// pieces in a fixed order, each from the same saved base state.
+#pragma once
+
+constexpr unsigned int kBubbleList = 100;  // display list of one bubble sphere
+
+// Expects the model-view matrix selected with the identity on it and the
+// projection set by onReshape; leaves every attribute and the model-view
+// matrix as it found them.
+void drawScene();
+
+// The reset between two pieces: pop matrix, pop attributes, push attributes
+// (all bits), push matrix.
+void beginPiece();
