@@ -1,0 +1,38 @@
+#include "app/init_scene.h"
+
+#include <GL/freeglut.h>
+
+#include "app/console.h"
+#include "app/frame_clock.h"
+#include "app/scene_state.h"
+#include "app/window_setup.h"
+#include "render/meshes.h"
+#include "render/texture.h"
+#include "sim/world.h"
+
+namespace {
+
+// Loads one texture file with its console line: the loading message, then
+// the outcome behind it on the same line.
+int loadTextureReported(int name, const char* path) {
+    consoleMessage("Loading texture %s...", path);
+    const int loaded = loadTexture(name, path, kTextureSize, kTextureSize);
+    consoleMessage(loaded == 1 ? "OK\n" : "FAILURE!\n");
+    return loaded;
+}
+
+}  // namespace
+
+void initScene() {
+    glutSetWindowTitle(kWindowTitle);
+    glutPositionWindow(kWindowX, kWindowY);
+    // No reshape has happened yet, so this is the start size.
+    glutReshapeWindow(world.window.width, world.window.height);
+    world.sandTextureLoaded = loadTextureReported(kSandTextureName, "sand.raw");
+    world.surfaceTextureLoaded = loadTextureReported(kSurfaceTextureName, "surface.raw");
+    initSceneState();
+    computeAllMeshFaceNormals();
+    startClock(kTickMs);
+    // The first frame is drawn before any tick has run.
+    glutPostRedisplay();
+}

@@ -1,0 +1,26 @@
+// The program entry: help switches, the window, the callbacks and the menu,
+// the scene, then the toolkit's event loop for the rest of the process.
+
+#include <GL/freeglut.h>
+
+#include "app/frame_clock.h"
+#include "app/help_switches.h"
+#include "app/init_scene.h"
+#include "app/window.h"
+
+int main(int argc, char** argv) {
+    // Answered before the toolkit starts, because starting it needs a
+    // display: the help must work on a console without one.
+    if (helpRequested(argc, argv)) {
+        writeUsage();
+        return 0;
+    }
+    glutInit(&argc, argv);
+    openWindow();
+    registerCallbacks();
+    attachPopupMenu();
+    frameClockHooks.requestRedraw = glutPostRedisplay;
+    initScene();
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,8 @@
+#include "app/platform_console.h"
+
+#include <cstdio>
+
+void platformWriteConsole(const char* text, std::size_t length) {
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+}

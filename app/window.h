@@ -1,0 +1,15 @@
+// The program's one window: creation, callback registration, the pop-up
+// menu and the display callback. Toolkit wiring only.
+#pragma once
+
+// Creates the window; its graphics context is current afterwards.
+void openWindow();
+
+// The toolkit callbacks, in their fixed order of registration.
+void registerCallbacks();
+
+// The three-entry menu on the middle button.
+void attachPopupMenu();
+
+// Draws the frame and shows it.
+void onDisplay();
