@@ -1,0 +1,209 @@
+// thalassor-render: replays scripted input like thalassor-trace, then draws
+// the frame after the last tick on a headless context and saves it as PNG.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tools/png_io.h"
+#include "tools/render_setup.h"
+#include "tools/replay.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: thalassor-render [--ticks N] [--size WxH] [--out FILE.png] [--textures DIR]\n"
+    "                        [--every K] [SCRIPT]\n"
+    "\n"
+    "Replays the input events of SCRIPT through the Thalassor simulation, as\n"
+    "thalassor-trace does, and draws the frame after the last tick without a window\n"
+    "(software rendering), saved as a PNG picture.\n"
+    "\n"
+    "  --ticks N       number of simulation ticks to run (default 100)\n"
+    "  --size WxH      picture size in pixels, each 1 to 8192 (default 640x480)\n"
+    "  --out FILE.png  picture to write (default thalassor.png)\n"
+    "  --textures DIR  directory holding sand.raw and surface.raw (default: the\n"
+    "                  working directory); a missing file leaves its surface\n"
+    "                  untextured, with a warning\n"
+    "  --every K       also write FILE-000000.png, FILE-00000K.png, ... for tick 0\n"
+    "                  and every K-th tick\n"
+    "  --help          show this help\n"
+    "\n"
+    "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input),\n"
+    "in the format of thalassor-trace (see 'thalassor-trace --help').\n"
+    "If a quit event ends the replay, the frame of that moment is drawn.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when no rendering context can be made,\n"
+    "2 on bad input or when a picture cannot be written.\n";
+
+constexpr std::int64_t kMaxSide = 8192;
+
+int badUsage(const std::string& message) {
+    std::fprintf(stderr, "thalassor-render: %s\nTry 'thalassor-render --help'.\n", message.c_str());
+    return 2;
+}
+
+int failure(const std::string& message, int status) {
+    std::fprintf(stderr, "thalassor-render: %s\n", message.c_str());
+    return status;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    std::int64_t w = 0, h = 0;
+    if (!parseInteger(std::string_view(text).substr(0, x), 1, kMaxSide, w) ||
+        !parseInteger(std::string_view(text).substr(x + 1), 1, kMaxSide, h)) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Checked before the replay so a long run does not end in a lost picture.
+bool canWrite(const std::string& path, std::string& error) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (!isDirectory(dir)) {
+        error = "cannot write '" + path + "': no directory '" + dir + "'";
+        return false;
+    }
+    if (isDirectory(path)) {
+        error = "cannot write '" + path + "': it is a directory";
+        return false;
+    }
+    const bool exists = access(path.c_str(), F_OK) == 0;
+    if (exists ? access(path.c_str(), W_OK) != 0 : access(dir.c_str(), W_OK) != 0) {
+        error = "cannot write '" + path + "': permission denied";
+        return false;
+    }
+    return true;
+}
+
+std::string numberedPath(const std::string& out, std::int64_t tick) {
+    const bool png = out.size() >= 4 && out.compare(out.size() - 4, 4, ".png") == 0;
+    const std::string stem = png ? out.substr(0, out.size() - 4) : out;
+    char number[32];
+    std::snprintf(number, sizeof number, "-%06lld.png", static_cast<long long>(tick));
+    return stem + number;
+}
+
+struct Options {
+    std::int64_t ticks = 100;
+    std::int64_t every = 0;  // 0: only the last frame
+    int width = 640;
+    int height = 480;
+    std::string out = "thalassor.png";
+    std::string textureDir;
+    std::string scriptPath = "-";
+};
+
+// Returns -1 to go on, else the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+    bool haveScript = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const bool takesValue =
+            arg == "--ticks" || arg == "--every" || arg == "--size" || arg == "--out" ||
+            arg == "--textures";
+        if (takesValue && i + 1 >= argc) return badUsage("option " + arg + " needs a value");
+        const std::string value = takesValue ? argv[i + 1] : "";
+        if (arg == "--ticks" || arg == "--every") {
+            std::int64_t number = 0;
+            const std::int64_t lo = arg == "--ticks" ? 0 : 1;
+            if (!parseInteger(value, lo, INT32_MAX, number)) {
+                return badUsage("option " + arg + ": '" + value + "' is not a whole number from " +
+                                std::to_string(lo) + " to " + std::to_string(INT32_MAX));
+            }
+            (arg == "--ticks" ? options.ticks : options.every) = number;
+        } else if (arg == "--size") {
+            if (!parseSize(value, options.width, options.height)) {
+                return badUsage("option --size: '" + value +
+                                "' is not WIDTHxHEIGHT with each from 1 to 8192");
+            }
+        } else if (arg == "--out") {
+            if (value.empty()) return badUsage("option --out: empty file name");
+            options.out = value;
+        } else if (arg == "--textures") {
+            if (!isDirectory(value)) {
+                return badUsage("option --textures: '" + value + "' is not an existing directory");
+            }
+            options.textureDir = value;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return badUsage("unknown option '" + arg + "'");
+        } else if (haveScript) {
+            return badUsage("more than one script given ('" + options.scriptPath + "' and '" + arg +
+                            "')");
+        } else {
+            options.scriptPath = arg;
+            haveScript = true;
+        }
+        if (takesValue) ++i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const int status = parseOptions(argc, argv, options);
+    if (status >= 0) return status;
+
+    std::string error;
+    if (!canWrite(options.out, error)) return failure(error, 2);
+    ReplayScript script;
+    if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);
+
+    RenderSetup setup;
+    if (!setUpRendering(options.textureDir, options.width, options.height, setup, error)) {
+        return failure("no rendering context: " + error, 1);
+    }
+    const std::string where = options.textureDir.empty() ? "the working directory"
+                                                         : "'" + options.textureDir + "'";
+    if (!setup.sandLoaded) {
+        std::fprintf(stderr, "thalassor-render: warning: no sand.raw in %s; the sea floor is "
+                             "drawn untextured\n", where.c_str());
+    }
+    if (!setup.surfaceLoaded) {
+        std::fprintf(stderr, "thalassor-render: warning: no surface.raw in %s; the ground plane "
+                             "is drawn untextured\n", where.c_str());
+    }
+
+    RgbaImage frame;
+    bool written = true;
+    bool lastDrawn = false;
+    auto save = [&](const std::string& path) {
+        if (written && !writePng(path, frame, error)) written = false;
+    };
+    auto observe = [&](std::int64_t tick) {
+        const bool numbered = options.every > 0 && tick % options.every == 0;
+        const bool last = tick == options.ticks;
+        if (!numbered && !last) return;
+        renderFrame(options.width, options.height, frame);
+        if (numbered) save(numberedPath(options.out, tick));
+        if (last) save(options.out);
+        lastDrawn = last;
+    };
+    runReplay(script, options.ticks, observe);
+    // A quit event stopped the replay early: draw the state it left.
+    if (!lastDrawn) {
+        renderFrame(options.width, options.height, frame);
+        save(options.out);
+    }
+    tearDownRendering(setup);
+    if (!written) return failure(error, 2);
+    return 0;
+}
