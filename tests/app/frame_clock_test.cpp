@@ -1,0 +1,103 @@
+#include <cstdint>
+
+#include "app/frame_clock.h"
+#include "sim_fixture.h"
+
+namespace {
+
+std::uint32_t fakeNow = 0;
+int redraws = 0;
+std::uint32_t readFakeClock() { return fakeNow; }
+void countRedraw() { ++redraws; }
+
+// Idle calls at chosen clock readings, counting ticks and redraws.
+class FrameClockTest : public StartedWorld {
+protected:
+    void SetUp() override {
+        StartedWorld::SetUp();
+        saved_ = frameClockHooks;
+        frameClockHooks = {readFakeClock, countRedraw};
+        redraws = 0;
+    }
+    void TearDown() override { frameClockHooks = saved_; }
+
+    // Returns the ticks the idle call at `now` ran.
+    int idleAt(std::uint32_t now) {
+        fakeNow = now;
+        const int before = world.idleTicks;
+        onIdle();
+        EXPECT_EQ(world.clock.pendingTicks, 0) << "nothing is owed when the idle call returns";
+        return world.idleTicks - before;
+    }
+
+private:
+    FrameClockHooks saved_{};
+};
+
+}  // namespace
+
+TEST_F(FrameClockTest, StartClockSetsThePeriodAndZeroStopsWithoutStoringIt) {
+    EXPECT_EQ(world.clock.tickMs, 10) << "before start-up";
+    startClock(20);
+    EXPECT_EQ(world.clock.tickMs, 20);
+    EXPECT_EQ(world.clock.fixedStep, 1);
+    startClock(0);
+    EXPECT_EQ(world.clock.tickMs, 20);
+    EXPECT_EQ(world.clock.fixedStep, 0);
+}
+
+TEST_F(FrameClockTest, IdleCallsBeforeStartingNeitherTickNorRedraw) {
+    EXPECT_EQ(idleAt(1000), 0);
+    EXPECT_EQ(idleAt(5000), 0);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_TRUE(world.clock.firstCall);
+}
+
+TEST_F(FrameClockTest, CarriesTheRemainderIntoTheNextCall) {
+    struct Step {
+        std::uint32_t now;
+        int ticks;
+        int carry;
+    };
+    const Step steps[] = {
+        {1000, 0, 0},   // the first call takes the time base
+        {1019, 0, 19},  // 19 ms: no tick yet
+        {1020, 1, 0},   // 1 ms more completes it
+        {1065, 2, 5},   // 45 ms: two ticks, 5 carried
+        {1080, 1, 0},
+    };
+    startClock(20);
+    int expectedRedraws = 0;
+    for (const Step& s : steps) {
+        EXPECT_EQ(idleAt(s.now), s.ticks) << "at " << s.now;
+        EXPECT_EQ(world.clock.carryMs, s.carry) << "at " << s.now;
+        if (s.ticks > 0) ++expectedRedraws;
+        EXPECT_EQ(redraws, expectedRedraws) << "one redraw per idle call that ticked";
+    }
+}
+
+TEST_F(FrameClockTest, TenSecondStallRunsFiveHundredTicksAndOneRedraw) {
+    startClock(20);
+    idleAt(50);
+    EXPECT_EQ(idleAt(10050), 500);
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(FrameClockTest, WrappedClockReadingStillMeasuresTheTrueElapsedTime) {
+    startClock(20);
+    idleAt(0xFFFFFFF0u);
+    EXPECT_EQ(idleAt(0x00000024u), 2);  // 16 + 36 = 52 ms
+    EXPECT_EQ(world.clock.carryMs, 12);
+}
+
+TEST_F(FrameClockTest, RestartingNeverMakesUpTheTimeSpentStopped) {
+    startClock(20);
+    idleAt(100);
+    idleAt(130);  // one tick, 10 carried
+    startClock(0);
+    EXPECT_EQ(idleAt(5000), 0);
+    startClock(20);
+    EXPECT_EQ(idleAt(9000), 0) << "the first call after a restart takes a new time base";
+    EXPECT_EQ(world.clock.carryMs, 10) << "the carry survives the stop";
+    EXPECT_EQ(idleAt(9010), 1);
+}
