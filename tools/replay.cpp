@@ -2,9 +2,8 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "app/frame_clock.h"
@@ -157,14 +156,23 @@ bool readReplayScript(const std::string& path, ReplayScript& out, std::string& e
         buffer << std::cin.rdbuf();
         text = buffer.str();
     } else {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            error = path + ": is a directory, not a script file";
+            return false;
+        }
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) {
             error = path + ": cannot open the script (does the file exist and is it readable?)";
             return false;
         }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) {
-            error = path + ": cannot read the script (is it a directory?)";
+        char buffer[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) {
+            error = path + ": cannot read the script";
             return false;
         }
     }
