@@ -33,6 +33,9 @@ int ControlFlags::*heldFlagForKey(unsigned char key) {
 }
 
 unsigned char specialKeyCode(int key) {
-    const int code = key < 100 ? key + 128 : key + 64;
-    return static_cast<unsigned char>(code & 0xFF);
+    // In unsigned arithmetic, so no key number can overflow; only the low
+    // 8 bits are kept either way.
+    const unsigned k = static_cast<unsigned>(key);
+    const unsigned code = key < 100 ? k + 128u : k + 64u;
+    return static_cast<unsigned char>(code & 0xFFu);
 }
