@@ -1,0 +1,185 @@
+// Frames drawn by thalassor-render against the reference pictures, and the
+// comparison's tolerance against pictures with deliberate faults.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/golden/tool_runner.h"
+#include "tools/image_diff.h"
+#include "tools/png_io.h"
+
+namespace {
+
+const std::string kRenderTool = THALASSOR_RENDER_TOOL;
+const std::string kGoldenDir = THALASSOR_GOLDEN_DIR;
+const std::string kTextureDir = THALASSOR_TEXTURE_DIR;
+const std::string kFailureDir = THALASSOR_GOLDEN_FAILURE_DIR;
+
+struct GoldenCase {
+    std::string name;
+    std::string ticks;
+    bool textured = true;
+    std::string script;
+};
+
+// The same list scripts/update-golden.sh draws the references from.
+std::vector<GoldenCase> readCases() {
+    std::vector<GoldenCase> cases;
+    std::ifstream in(kGoldenDir + "/cases.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        GoldenCase c;
+        std::string textures;
+        fields >> c.name >> c.ticks >> textures >> c.script;
+        c.textured = textures == "textured";
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+RgbaImage loadGolden(const std::string& name) {
+    RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(readPng(kGoldenDir + "/images/" + name + ".png", image, error)) << error;
+    return image;
+}
+
+bool matches(const RgbaImage& expected, const RgbaImage& actual) {
+    return imagesMatch(compareImages(expected, actual, kDefaultChannelTolerance),
+                       kDefaultDifferingShare);
+}
+
+std::string describe(const ImageDiff& diff) {
+    std::ostringstream out;
+    if (!diff.sameSize) return "the pictures differ in size";
+    out << diff.differing << " of " << diff.total << " pixels differ by more than "
+        << kDefaultChannelTolerance << " counts (" << 100.0 * diff.differing / diff.total
+        << "%, allowed " << 100.0 * kDefaultDifferingShare << "%), largest difference "
+        << diff.largestDelta;
+    return out.str();
+}
+
+// Keeps the evidence of a failed comparison where a developer can look at it.
+std::string keepFailure(const std::string& name, const RgbaImage& expected,
+                        const RgbaImage& actual) {
+    std::filesystem::create_directories(kFailureDir);
+    const std::string actualPath = kFailureDir + "/" + name + "-actual.png";
+    const std::string diffPath = kFailureDir + "/" + name + "-diff.png";
+    std::string error;
+    writePng(actualPath, actual, error);
+    writePng(diffPath, diffPicture(expected, actual, kDefaultChannelTolerance), error);
+    return "drawn picture: " + actualPath + ", differing pixels in red: " + diffPath;
+}
+
+TEST(GoldenPictures, CasesAreListed) {
+    const std::vector<GoldenCase> cases = readCases();
+    EXPECT_GE(cases.size(), 4u) << "cases.txt in " << kGoldenDir;
+    for (const GoldenCase& c : cases) {
+        EXPECT_TRUE(std::filesystem::exists(kGoldenDir + "/images/" + c.name + ".png")) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(kGoldenDir + "/scripts/" + c.script)) << c.script;
+    }
+}
+
+TEST(GoldenPictures, RenderedFramesMatchTheReferences) {
+    TempDir work;
+    const std::string emptyTextures = work.file("no-textures");
+    std::filesystem::create_directories(emptyTextures);
+    for (const GoldenCase& c : readCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string out = work.file(c.name + ".png");
+        const ToolRun run = runTool(
+            kRenderTool, {"--ticks", c.ticks, "--textures", c.textured ? kTextureDir : emptyTextures,
+                          "--out", out, kGoldenDir + "/scripts/" + c.script});
+        ASSERT_EQ(run.status, 0) << run.output;
+        RgbaImage actual;
+        std::string error;
+        ASSERT_TRUE(readPng(out, actual, error)) << error;
+        const RgbaImage expected = loadGolden(c.name);
+        const ImageDiff diff = compareImages(expected, actual, kDefaultChannelTolerance);
+        EXPECT_TRUE(imagesMatch(diff, kDefaultDifferingShare))
+            << c.name << ": " << describe(diff) << "\n"
+            << keepFailure(c.name, expected, actual);
+    }
+}
+
+// The tolerance must let through what a different rasteriser or driver
+// rounding does, and stop what a wrong drawing does. The faults are made
+// on the reference pictures themselves.
+class GoldenTolerance : public ::testing::Test {
+protected:
+    RgbaImage drive = loadGolden("drive");
+
+    // Adds delta to every colour channel of the pixels in a rectangle.
+    static RgbaImage shifted(RgbaImage image, int x0, int y0, int w, int h, int delta) {
+        for (int y = y0; y < y0 + h; ++y) {
+            for (int x = x0; x < x0 + w; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    std::uint8_t& v = image.pixels[(y * image.width + x) * 4 + c];
+                    v = static_cast<std::uint8_t>(std::clamp(v + delta, 0, 255));
+                }
+            }
+        }
+        return image;
+    }
+};
+
+TEST_F(GoldenTolerance, AbsorbsSmallRoundingEverywhere) {
+    EXPECT_TRUE(matches(drive, shifted(drive, 0, 0, drive.width, drive.height, 6)));
+    EXPECT_TRUE(matches(drive, shifted(drive, 0, 0, drive.width, drive.height, -6)));
+}
+
+TEST_F(GoldenTolerance, AbsorbsScatteredEdgePixels) {
+    // A different rasteriser moves single pixels along edges: 0.3% of the
+    // pixels, spread out, with large differences.
+    RgbaImage moved = drive;
+    const int count = drive.width * drive.height * 3 / 1000;
+    for (int k = 0; k < count; ++k) {
+        const int i = (k * 7919) % (drive.width * drive.height);
+        moved.pixels[i * 4] = static_cast<std::uint8_t>(255 - moved.pixels[i * 4]);
+    }
+    EXPECT_TRUE(matches(drive, moved));
+}
+
+TEST_F(GoldenTolerance, CatchesAWrongColourOverAPiece) {
+    // A material a little off over a vessel-sized patch (60 x 40 pixels).
+    const RgbaImage wrong = shifted(drive, 480, 240, 60, 40, 12);
+    EXPECT_FALSE(matches(drive, wrong)) << describe(compareImages(drive, wrong, 8));
+}
+
+TEST_F(GoldenTolerance, CatchesSwappedChannelsAndFlippedRows) {
+    RgbaImage swapped = drive, flipped = drive;
+    for (std::size_t i = 0; i < swapped.pixels.size(); i += 4) {
+        std::swap(swapped.pixels[i], swapped.pixels[i + 2]);
+    }
+    const std::size_t row = static_cast<std::size_t>(drive.width) * 4;
+    for (int y = 0; y < drive.height; ++y) {
+        std::copy_n(&drive.pixels[y * row], row, &flipped.pixels[(drive.height - 1 - y) * row]);
+    }
+    EXPECT_FALSE(matches(drive, swapped));
+    EXPECT_FALSE(matches(drive, flipped));
+}
+
+TEST_F(GoldenTolerance, TellsTheReferencesApart) {
+    // Missing textures, the first frame instead of a later one, another view.
+    EXPECT_FALSE(matches(drive, loadGolden("untextured")));
+    EXPECT_FALSE(matches(loadGolden("orbit-start"), drive));
+    EXPECT_FALSE(matches(loadGolden("bow"), drive));
+}
+
+TEST_F(GoldenTolerance, RejectsPicturesOfAnotherSize) {
+    RgbaImage smaller;
+    smaller.width = drive.width / 2;
+    smaller.height = drive.height;
+    smaller.pixels.assign(static_cast<std::size_t>(smaller.width) * smaller.height * 4, 0);
+    const ImageDiff diff = compareImages(drive, smaller, kDefaultChannelTolerance);
+    EXPECT_FALSE(diff.sameSize);
+    EXPECT_FALSE(imagesMatch(diff, kDefaultDifferingShare));
+}
+
+}  // namespace
