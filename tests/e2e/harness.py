@@ -1,0 +1,244 @@
+"""Runs the desktop program in a real X window on a private Xvfb server and
+drives it like a person: xdotool for keys and the mouse, xwd for pictures.
+Every server and program started here is stopped again by its own handle."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import picture
+
+TITLE = "Thalassor by Oskvarn, 2001."
+USAGE = "Usage: [-h]\n\n  -h     This help screen\n\n"
+TEXTURE_BYTES = 256 * 256 * 4
+
+
+def program_path():
+    return os.environ["THALASSOR_PROGRAM"]
+
+
+def texture_dir():
+    return os.environ.get("THALASSOR_TEXTURE_DIR", os.path.dirname(program_path()))
+
+
+def wait_until(what, check, timeout=20.0, every=0.05):
+    """Polls check() until it returns something true; raises TimeoutError
+    naming what was awaited."""
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise TimeoutError("gave up after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(every)
+
+
+class XServer:
+    """A private Xvfb on a display number it picks itself (-displayfd), so
+    tests run side by side."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp", "-noreset", "+extension", "GLX"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as f:
+            while not number.endswith(b"\n"):
+                byte = f.read(1)
+                if not byte:
+                    self.stop()
+                    raise RuntimeError("Xvfb ended before it named its display")
+                number += byte
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def run(self, *args, check=True):
+        """Runs an X client tool (xdotool, xwd, xwininfo) on this display."""
+        done = subprocess.run(list(args), env=self.env(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30)
+        if check and done.returncode != 0:
+            raise RuntimeError("%s exited %d: %s" % (" ".join(args), done.returncode,
+                                                     done.stderr.decode(errors="replace")))
+        return done.stdout
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Program:
+    """One run of the program, in a working directory of its own that holds
+    the chosen texture files."""
+
+    def __init__(self, server, args=(), textures=("sand.raw", "surface.raw"), env=None,
+                 workdir=None):
+        self.server = server
+        self.own_dir = workdir is None
+        self.workdir = workdir or tempfile.mkdtemp(prefix="thalassor-e2e-")
+        for name in textures:
+            shutil.copyfile(os.path.join(texture_dir(), name), os.path.join(self.workdir, name))
+        self.stdout_path = os.path.join(self.workdir, "stdout.txt")
+        self.stderr_path = os.path.join(self.workdir, "stderr.txt")
+        run_env = server.env() if server else dict(os.environ)
+        run_env.update(env or {})
+        self.started = time.monotonic()
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([program_path()] + list(args), cwd=self.workdir,
+                                            env=run_env, stdout=out, stderr=err)
+        self.window = None
+
+    # Process.
+
+    def wait_exit(self, timeout=20.0):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError("the program was still running after %.0f s" % timeout)
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.own_dir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    # Window.
+
+    def find_window(self, timeout=30.0):
+        """The window with the program's title, once it is shown."""
+        def search():
+            if not self.alive():
+                raise RuntimeError("the program ended (status %s) before its window appeared; "
+                                   "stderr: %s" % (self.process.returncode, self.stderr()))
+            out = self.server.run("xdotool", "search", "--onlyvisible", "--name",
+                                  "^" + re.escape(TITLE) + "$", check=False)
+            ids = out.decode().split()
+            return ids[0] if ids else None
+        self.window = wait_until("a window titled %r" % TITLE, search, timeout)
+        return self.window
+
+    def geometry(self):
+        """(x, y, width, height) of the window's client area on the screen."""
+        info = self.server.run("xwininfo", "-id", self.window).decode()
+        def field(name):
+            return int(re.search(r"%s:\s+(-?\d+)" % re.escape(name), info).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"))
+
+    def screenshot(self):
+        return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+
+    def settled_screenshot(self, timeout=10.0):
+        """A picture that two shots in a row agree on: the scene has stopped
+        changing (paused) and the last frame is on the screen."""
+        previous = [self.screenshot()]
+        def same():
+            time.sleep(0.15)
+            shot = self.screenshot()
+            if shot.rgb == previous[0].rgb:
+                return shot
+            previous[0] = shot
+            return None
+        return wait_until("the picture to hold still", same, timeout, every=0)
+
+    def drawn_screenshot(self, timeout=30.0):
+        """The first picture that shows a drawn frame: the frame's clear
+        colour appears once the scene has been drawn."""
+        def drawn():
+            shot = self.screenshot()
+            return shot if picture.fraction_where(shot, picture.is_clear_colour) > 0.01 else None
+        return wait_until("a drawn frame", drawn, timeout, every=0.1)
+
+    # Input, through the X test extension with the pointer over the window,
+    # as a person's keyboard and mouse would arrive.
+
+    def point_at(self, x, y):
+        self.server.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+
+    def key(self, *names):
+        for name in names:
+            self.server.run("xdotool", "key", "--delay", "30", name)
+
+    def key_down(self, name):
+        self.server.run("xdotool", "keydown", name)
+
+    def key_up(self, name):
+        self.server.run("xdotool", "keyup", name)
+
+    def drag(self, button, start, end, steps=10):
+        """Presses button at start, moves to end in steps, releases."""
+        self.point_at(*start)
+        self.server.run("xdotool", "mousedown", str(button))
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.point_at(x, y)
+            time.sleep(0.02)
+        self.server.run("xdotool", "mouseup", str(button))
+
+    def click(self, button):
+        self.server.run("xdotool", "click", str(button))
+
+    def resize(self, width, height):
+        self.server.run("xdotool", "windowsize", self.window, str(width), str(height))
+
+
+def swap_counter_env(log_path):
+    """Environment that preloads the frame-counting shim, logging to
+    log_path."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return {
+        "LD_PRELOAD": os.environ["THALASSOR_SWAP_COUNTER"],
+        "THALASSOR_SWAP_LOG": log_path,
+        # The shim is not instrumented; let a sanitizer build load it first.
+        "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0",
+    }
+
+
+def read_swap_log(path):
+    """The shim's log as a dict of integers; empty until the first swap."""
+    try:
+        with open(path) as f:
+            pairs = [line.split() for line in f if line.strip()]
+    except FileNotFoundError:
+        return {}
+    return {key: int(value) for key, value in pairs}
+
+
+def write_texture(directory, name, size=TEXTURE_BYTES, value=128):
+    with open(os.path.join(directory, name), "wb") as f:
+        f.write(bytes([value]) * size)
