@@ -63,6 +63,10 @@ class XServer:
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        # In a sanitizer build the leak report at exit also lists what the
+        # windowing toolkit and the unloaded GL driver keep; the tests read
+        # the report (own_leaks) instead of letting it decide the status.
+        env["LSAN_OPTIONS"] = "exitcode=0"
         env.pop("WAYLAND_DISPLAY", None)
         return env
 
@@ -215,6 +219,29 @@ class Program:
 
     def resize(self, width, height):
         self.server.run("xdotool", "windowsize", self.window, str(width), str(height))
+
+
+def own_leaks(stderr_text):
+    """The leak records in a leak report that have a frame in the program's
+    own sources or binary. Leaks of the toolkit and the GL driver, which the
+    process leaves to its exit, do not count."""
+    source_root = os.environ.get("THALASSOR_SOURCE_DIR", "/nonexistent/")
+    binary = os.path.basename(program_path())
+    records, current = [], None
+    for line in stderr_text.splitlines():
+        if re.match(r"(Direct|Indirect) leak of", line):
+            current = [line]
+            records.append(current)
+        elif current is not None and re.match(r"\s+#\d+ ", line):
+            current.append(line)
+        else:
+            current = None
+    ours = []
+    for record in records:
+        frames = record[1:]
+        if any(source_root in f or "/%s+0x" % binary in f for f in frames):
+            ours.append("\n".join(record))
+    return ours
 
 
 def swap_counter_env(log_path):

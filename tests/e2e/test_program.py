@@ -43,6 +43,7 @@ class ProgramTest(unittest.TestCase):
         program.key(key)
         status = program.wait_exit()
         self.assertEqual(status, 0, "exit status after %s; stderr: %s" % (key, program.stderr()))
+        self.assertEqual(harness.own_leaks(program.stderr()), [], "leaks of the program's own")
 
     def paused_picture(self, program):
         """Pauses the scene (Enter runs one more step, then it holds) and
