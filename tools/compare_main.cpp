@@ -2,6 +2,7 @@
 // within the tolerance the golden pictures are checked with.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tools/image_diff.h"
@@ -15,10 +16,11 @@ const char kUsage[] =
     "\n"
     "Compares two PNG pictures pixel by pixel. A pixel differs when one of its\n"
     "channels differs by more than N counts; the pictures match when they have\n"
-    "the same size and at most P per mille of their pixels differ.\n"
+    "the same size and at most P percent of their pixels differ. A pixel only\n"
+    "counts when none of the pixels around it in the other picture is close.\n"
     "\n"
     "  --tolerance N   channel tolerance, 0 to 255 (default 8)\n"
-    "  --share P       differing pixels allowed, per mille, 0 to 1000 (default 5)\n"
+    "  --share P       differing pixels allowed, percent, 0 to 100 (default 0.05)\n"
     "  --diff OUT.png  write a picture of the differing pixels (red on the dimmed\n"
     "                  expected picture)\n"
     "  --help          show this help\n"
@@ -31,11 +33,23 @@ int badUsage(const std::string& message) {
     return 2;
 }
 
+// Strict decimal such as 0.05 or 2: digits with at most one point.
+bool parsePercent(const std::string& text, double& share) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find('.') != text.rfind('.') || text == ".") {
+        return false;
+    }
+    const double percent = std::strtod(text.c_str(), nullptr);
+    if (percent > 100.0) return false;
+    share = percent / 100.0;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::int64_t tolerance = kDefaultChannelTolerance;
-    std::int64_t perMille = static_cast<std::int64_t>(kDefaultDifferingShare * 1000 + 0.5);
+    double share = kDefaultDifferingShare;
     std::string diffPath;
     std::string paths[2];
     int pathCount = 0;
@@ -52,11 +66,14 @@ int main(int argc, char** argv) {
                 diffPath = value;
                 continue;
             }
-            const std::int64_t hi = arg == "--tolerance" ? 255 : 1000;
-            std::int64_t& target = arg == "--tolerance" ? tolerance : perMille;
-            if (!parseInteger(value, 0, hi, target)) {
-                return badUsage("option " + arg + ": '" + value +
-                                "' is not a whole number from 0 to " + std::to_string(hi));
+            if (arg == "--share") {
+                if (!parsePercent(value, share)) {
+                    return badUsage("option --share: '" + value +
+                                    "' is not a number of percent from 0 to 100");
+                }
+            } else if (!parseInteger(value, 0, 255, tolerance)) {
+                return badUsage("option --tolerance: '" + value +
+                                "' is not a whole number from 0 to 255");
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badUsage("unknown option '" + arg + "'");
@@ -82,7 +99,7 @@ int main(int argc, char** argv) {
                     images[1].width, images[1].height);
         return 1;
     }
-    const bool match = imagesMatch(diff, perMille / 1000.0);
+    const bool match = imagesMatch(diff, share);
     std::printf("%s: %lld of %lld pixels differ by more than %lld (%.3f%%), largest difference %d\n",
                 match ? "match" : "differ", diff.differing, diff.total,
                 static_cast<long long>(tolerance), 100.0 * diff.differing / diff.total,

@@ -4,10 +4,15 @@
 
 #include "tools/png_io.h"
 
-// A pixel differs when any channel differs by more than this many counts.
+// A pixel differs when any channel differs by more than this many counts
+// from the pixel at the same place and from its eight neighbours in the
+// other picture (looked at both ways), so edges a pixel apart still match.
 constexpr int kDefaultChannelTolerance = 8;
-// Pictures match when at most this share of their pixels differ.
-constexpr double kDefaultDifferingShare = 0.005;
+// Pictures match when at most this share of their pixels differ. Small
+// enough that the six lamp spheres missing (0.066% of a 640 x 480 frame)
+// fail; a change of rasteriser moves edges by a pixel, which the
+// neighbourhood above absorbs, but not where several edges meet.
+constexpr double kDefaultDifferingShare = 0.0005;
 
 struct ImageDiff {
     bool sameSize = false;

@@ -2,6 +2,7 @@
 // comparison's tolerance against pictures with deliberate faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,22 +135,33 @@ TEST_F(GoldenTolerance, AbsorbsSmallRoundingEverywhere) {
     EXPECT_TRUE(matches(drive, shifted(drive, 0, 0, drive.width, drive.height, -6)));
 }
 
-TEST_F(GoldenTolerance, AbsorbsScatteredEdgePixels) {
-    // A different rasteriser moves single pixels along edges: 0.3% of the
-    // pixels, spread out, with large differences.
-    RgbaImage moved = drive;
-    const int count = drive.width * drive.height * 3 / 1000;
-    for (int k = 0; k < count; ++k) {
-        const int i = (k * 7919) % (drive.width * drive.height);
-        moved.pixels[i * 4] = static_cast<std::uint8_t>(255 - moved.pixels[i * 4]);
+// The whole picture moved right by `by` pixels, the left columns repeated.
+RgbaImage movedRight(const RgbaImage& image, int by) {
+    RgbaImage moved = image;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const int from = std::max(0, x - by);
+            std::copy_n(&image.pixels[(y * image.width + from) * 4], 4,
+                        &moved.pixels[(y * image.width + x) * 4]);
+        }
     }
-    EXPECT_TRUE(matches(drive, moved));
+    return moved;
+}
+
+TEST_F(GoldenTolerance, AbsorbsEdgesMovedByOnePixel) {
+    EXPECT_TRUE(matches(drive, movedRight(drive, 1)))
+        << describe(compareImages(drive, movedRight(drive, 1), kDefaultChannelTolerance));
+}
+
+TEST_F(GoldenTolerance, CatchesPiecesMovedByThreePixels) {
+    EXPECT_FALSE(matches(drive, movedRight(drive, 3)));
 }
 
 TEST_F(GoldenTolerance, CatchesAWrongColourOverAPiece) {
-    // A material a little off over a vessel-sized patch (60 x 40 pixels).
-    const RgbaImage wrong = shifted(drive, 480, 240, 60, 40, 12);
-    EXPECT_FALSE(matches(drive, wrong)) << describe(compareImages(drive, wrong, 8));
+    // A material a little off over a patch the size of a lamp sphere or two.
+    const RgbaImage wrong = shifted(drive, 480, 240, 16, 12, 12);
+    EXPECT_FALSE(matches(drive, wrong))
+        << describe(compareImages(drive, wrong, kDefaultChannelTolerance));
 }
 
 TEST_F(GoldenTolerance, CatchesSwappedChannelsAndFlippedRows) {
