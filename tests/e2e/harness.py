@@ -94,7 +94,7 @@ class Program:
     the chosen texture files."""
 
     def __init__(self, server, args=(), textures=("sand.raw", "surface.raw"), env=None,
-                 workdir=None):
+                 workdir=None, program=None):
         self.server = server
         self.own_dir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="thalassor-e2e-")
@@ -106,7 +106,8 @@ class Program:
         run_env.update(env or {})
         self.started = time.monotonic()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([program_path()] + list(args), cwd=self.workdir,
+            self.process = subprocess.Popen([program or program_path()] + list(args),
+                                            cwd=self.workdir,
                                             env=run_env, stdout=out, stderr=err)
         self.window = None
 

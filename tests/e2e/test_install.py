@@ -1,0 +1,97 @@
+"""The installed program: `cmake --install` into a temporary prefix, then
+the program started the way its desktop entry says, under Xvfb.
+
+Needs CMAKE_COMMAND, THALASSOR_BUILD_DIR and the variables of
+test_program.py."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import harness
+
+
+def install(prefix, destdir=None):
+    env = dict(os.environ)
+    if destdir:
+        env["DESTDIR"] = destdir
+    done = subprocess.run([os.environ["CMAKE_COMMAND"], "--install", os.environ["THALASSOR_BUILD_DIR"],
+                           "--component", "program", "--prefix", prefix],
+                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError("cmake --install exited %d:\n%s" % (done.returncode, done.stdout.decode()))
+
+
+def read_desktop_entry(path):
+    """The keys of the [Desktop Entry] group."""
+    entry, group = {}, None
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                group = line
+            elif "=" in line and group == "[Desktop Entry]":
+                key, value = line.split("=", 1)
+                entry[key] = value
+    return entry
+
+
+class Install(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="thalassor-install-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+
+    def check_layout(self, files_root, prefix):
+        program = os.path.join(files_root, "bin", "thalassor")
+        self.assertTrue(os.access(program, os.X_OK), "%s is not an executable" % program)
+        for name in ("sand.raw", "surface.raw"):
+            texture = os.path.join(files_root, "share", "thalassor", name)
+            self.assertEqual(os.path.getsize(texture), harness.TEXTURE_BYTES, texture)
+        entry = read_desktop_entry(os.path.join(files_root, "share", "applications",
+                                                "thalassor.desktop"))
+        self.assertEqual(entry.get("Type"), "Application")
+        self.assertEqual(entry.get("Exec"), '"%s/bin/thalassor"' % prefix)
+        self.assertEqual(entry.get("Path"), "%s/share/thalassor" % prefix)
+        return entry
+
+    def test_installed_program_starts_from_its_desktop_entry_with_both_textures(self):
+        prefix = os.path.join(self.root, "prefix")
+        install(prefix)
+        entry = self.check_layout(prefix, prefix)
+        server = harness.XServer()
+        self.addCleanup(server.stop)
+        program = harness.Program(server, textures=(), workdir=entry["Path"],
+                                  program=entry["Exec"].strip('"'))
+        self.addCleanup(program.stop)
+        program.find_window()
+        program.drawn_screenshot()
+        program.point_at(320, 240)
+        program.key("Escape")
+        self.assertEqual(program.wait_exit(), 0, program.stderr())
+        self.assertEqual(program.stdout(),
+                         "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n")
+
+    def test_staged_install_names_the_final_prefix(self):
+        staging = os.path.join(self.root, "stage")
+        install("/opt/thalassor", destdir=staging)
+        self.check_layout(os.path.join(staging, "opt", "thalassor"), "/opt/thalassor")
+
+
+class RunScript(unittest.TestCase):
+    def test_without_a_display_says_so_in_one_line_and_fails(self):
+        script = os.path.join(os.environ["THALASSOR_SOURCE_DIR"], "scripts", "run.sh")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        done = subprocess.run(["bash", script], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+        lines = done.stderr.decode().splitlines()
+        self.assertNotEqual(done.returncode, 0, "exit status without a display")
+        self.assertEqual(len(lines), 1, "stderr: %r" % lines)
+        self.assertIn("no display", lines[0])
+        self.assertEqual(done.stdout, b"", "nothing is built or run")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
