@@ -20,7 +20,6 @@ struct SwapLog {
     std::uint64_t swaps = 0;
     std::uint64_t firstNs = 0;
     std::uint64_t lastNs = 0;
-    std::uint64_t longestGapNs = 0;
 };
 
 SwapLog swapLog;
@@ -37,11 +36,10 @@ void writeLog(const char* mode, bool totals) {
     std::FILE* f = std::fopen(path, mode);
     if (f == nullptr) return;
     if (totals) {
-        std::fprintf(f, "loaded_ns %llu\nswaps %llu\nlast_swap_ns %llu\nlongest_gap_ns %llu\n",
+        std::fprintf(f, "loaded_ns %llu\nswaps %llu\nlast_swap_ns %llu\n",
                      static_cast<unsigned long long>(swapLog.loadedNs),
                      static_cast<unsigned long long>(swapLog.swaps),
-                     static_cast<unsigned long long>(swapLog.lastNs),
-                     static_cast<unsigned long long>(swapLog.longestGapNs));
+                     static_cast<unsigned long long>(swapLog.lastNs));
     } else {
         std::fprintf(f, "first_swap_ns %llu\n", static_cast<unsigned long long>(swapLog.firstNs));
     }
@@ -54,6 +52,12 @@ __attribute__((destructor)) void onUnload() { writeLog("a", true); }
 
 }  // namespace
 
+// The running count, by name, so a measuring script can read it from the
+// process's memory at any moment without stopping it.
+extern "C" {
+__attribute__((visibility("default"))) volatile std::uint64_t thalassorSwapCount = 0;
+}
+
 extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     static SwapBuffers next = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     next(display, drawable);
@@ -61,9 +65,8 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     if (swapLog.swaps == 0) {
         swapLog.firstNs = now;
         writeLog("w", false);  // at once, so a watcher sees the first frame arrive
-    } else if (now - swapLog.lastNs > swapLog.longestGapNs) {
-        swapLog.longestGapNs = now - swapLog.lastNs;
     }
     swapLog.lastNs = now;
     ++swapLog.swaps;
+    thalassorSwapCount = swapLog.swaps;
 }
