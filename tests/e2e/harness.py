@@ -215,6 +215,35 @@ class Program:
             time.sleep(0.02)
         self.server.run("xdotool", "mouseup", str(button))
 
+    def choose_from_menu(self, entry, entries=3):
+        """Opens the pop-up menu with a middle click over the window, moves to
+        entry (counted from 0 at the top) and clicks it with the left
+        button, as a person picks from the menu."""
+        self.point_at(100, 100)
+        self.click(2)
+        # The menu opens at the pointer; find its window below the pointer.
+        self.point_at(110, 110)
+        def menu_window():
+            location = self.server.run("xdotool", "getmouselocation", "--shell").decode()
+            wid = re.search(r"WINDOW=(\d+)", location).group(1)
+            return wid if wid != self.window else None
+        menu = wait_until("the pop-up menu", menu_window, 10)
+        info = self.server.run("xwininfo", "-id", menu).decode()
+        def field(name):
+            return int(re.search(r"%s:\s+(-?\d+)" % re.escape(name), info).group(1))
+        x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+        height = field("Height")
+        target_x = x + field("Width") // 2
+        target_y = y + height * (2 * entry + 1) // (2 * entries)
+        # Moved in steps, so the menu follows the pointer entry by entry.
+        px, py = x + 10, y + 10
+        for i in range(1, 11):
+            self.server.run("xdotool", "mousemove", str(px + (target_x - px) * i // 10),
+                            str(py + (target_y - py) * i // 10))
+            time.sleep(0.02)
+        time.sleep(0.1)
+        self.click(1)
+
     def click(self, button):
         self.server.run("xdotool", "click", str(button))
 

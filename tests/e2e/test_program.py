@@ -233,6 +233,30 @@ class Mouse(ProgramTest):
         self.assertTrue(program.alive())
 
 
+class PopupMenu(ProgramTest):
+    """The middle button's menu acts as the keys named in its entries."""
+
+    def test_view_entries_switch_views_like_their_keys(self):
+        program = self.start()
+        orbit = self.paused_picture(program)
+        program.key("2")
+        bow = program.settled_screenshot()
+        program.key("1")
+        program.settled_screenshot()
+        program.choose_from_menu(2)
+        self.assertEqual(program.settled_screenshot().rgb, bow.rgb, "after \"View\\t2\"")
+        program.choose_from_menu(1)
+        self.assertEqual(program.settled_screenshot().rgb, orbit.rgb, "after \"View\\t1\"")
+
+    def test_exit_entry_ends_with_status_0(self):
+        program = self.start()
+        program.drawn_screenshot()
+        program.choose_from_menu(0)
+        status = program.wait_exit()
+        self.assertEqual(status, 0, "exit status after \"Exit\\t0\"; stderr: %s" % program.stderr())
+        self.assertEqual(harness.own_leaks(program.stderr()), [], "leaks of the program's own")
+
+
 class Quit(ProgramTest):
     def test_escape_ends_with_status_0(self):
         program = self.start()
