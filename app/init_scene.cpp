@@ -1,6 +1,6 @@
 #include "app/init_scene.h"
 
-#include <GL/freeglut.h>
+#include <GL/glut.h>
 
 #include "app/console.h"
 #include "app/frame_clock.h"

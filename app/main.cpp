@@ -1,7 +1,7 @@
 // The program entry: help switches, the window, the callbacks and the menu,
 // the scene, then the toolkit's event loop for the rest of the process.
 
-#include <GL/freeglut.h>
+#include <GL/glut.h>
 
 #include "app/frame_clock.h"
 #include "app/help_switches.h"

@@ -1,6 +1,6 @@
 #include "app/window.h"
 
-#include <GL/freeglut.h>
+#include <GL/glut.h>
 
 #include "app/frame_clock.h"
 #include "app/input.h"

@@ -2,7 +2,7 @@
 // settings.
 #pragma once
 
-#include <GL/freeglut.h>
+#include <GL/glut.h>
 
 // RGBA colour, double buffering, depth buffer.
 constexpr unsigned int kDisplayMode = 18;
