@@ -208,10 +208,9 @@ class PauseAndDrive(ProgramTest):
                         % (box, save_on_failure(self, "drive", moved)))
 
         program.key("BackSpace")
-        first = program.screenshot()
-        time.sleep(0.3)
-        self.assertGreater(picture.changed_pixels(first, program.screenshot())[0], 0,
-                           "the animation runs again after Backspace")
+        # The bubbles and the light ripples move again.
+        harness.wait_until("the animation to run again after Backspace",
+                           lambda: program.screenshot().rgb != moved.rgb, 10)
 
 
 class Mouse(ProgramTest):
