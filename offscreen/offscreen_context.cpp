@@ -163,7 +163,9 @@ void destroyOffscreenContext(OffscreenContext& context) {
     if (context.context == nullptr) {
         return;
     }
-    eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglGetCurrentContext() == context.context) {
+        eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     eglDestroySurface(context.display, context.surface);
     eglDestroyContext(context.display, context.context);
     --liveContexts;

@@ -1,0 +1,132 @@
+// The texture loader against files of every length: missing, exact, longer,
+// empty, short, and a path that is a directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "render/texture.h"
+#include "tests/render/render_fixture.h"
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr std::size_t kImageBytes = std::size_t(kSide) * kSide * 4;  // 262,144
+
+class TextureLoader : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        directory_ = ::testing::TempDir() + "thalassor_textures_" + std::to_string(getpid()) + "/";
+        mkdir(directory_.c_str(), 0700);
+    }
+
+    void TearDown() override {
+        for (const std::string& path : written_) std::remove(path.c_str());
+        rmdir(directory_.c_str());
+        glDeleteTextures(1, &kFreshName);
+    }
+
+    // A file of `bytes` bytes whose byte k is (k * 7 + 3) mod 251, never 0.
+    std::string writeFile(const std::string& name, std::size_t bytes) {
+        const std::string path = directory_ + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr) << path;
+        if (file == nullptr) return path;
+        std::vector<unsigned char> data(bytes);
+        for (std::size_t k = 0; k < bytes; ++k) data[k] = pattern(k);
+        std::fwrite(data.data(), 1, data.size(), file);
+        std::fclose(file);
+        written_.push_back(path);
+        return path;
+    }
+
+    static unsigned char pattern(std::size_t k) { return static_cast<unsigned char>((k * 7 + 3) % 251 + 1); }
+
+    // The full-size image the texture object holds at level 0.
+    std::vector<unsigned char> levelZero() {
+        std::vector<unsigned char> texels(kImageBytes, 0xAB);
+        glBindTexture(GL_TEXTURE_2D, kFreshName);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return texels;
+    }
+
+    // The first fileBytes bytes must be the file's, the rest zero.
+    void expectFileThenZeros(const std::vector<unsigned char>& texels, std::size_t fileBytes) {
+        std::size_t wrong = 0;
+        std::size_t firstWrong = 0;
+        for (std::size_t k = 0; k < kImageBytes; ++k) {
+            const unsigned char expected = k < fileBytes ? pattern(k) : 0;
+            if (texels[k] != expected && wrong++ == 0) firstWrong = k;
+        }
+        EXPECT_EQ(wrong, 0u) << "first wrong byte " << firstWrong << " is " << int(texels[firstWrong])
+                             << ", expected " << int(firstWrong < fileBytes ? pattern(firstWrong) : 0);
+    }
+
+    static constexpr GLuint kFreshName = 321;  // not used by the scene
+    std::string directory_;
+    std::vector<std::string> written_;
+};
+
+TEST_F(TextureLoader, MissingFileReturnsZeroAndCreatesNoTexture) {
+    EXPECT_EQ(loadTexture(kFreshName, (directory_ + "no_such.raw").c_str(), kSide, kSide), 0);
+    EXPECT_EQ(glIsTexture(kFreshName), GLboolean(GL_FALSE));
+}
+
+TEST_F(TextureLoader, DirectoryPathCountsAsAFileThatCannotBeOpened) {
+    EXPECT_EQ(loadTexture(kFreshName, directory_.c_str(), kSide, kSide), 0);
+    EXPECT_EQ(glIsTexture(kFreshName), GLboolean(GL_FALSE));
+}
+
+struct LengthCase {
+    const char* name;
+    std::size_t fileBytes;
+};
+
+class TextureFileLength : public TextureLoader, public ::testing::WithParamInterface<LengthCase> {};
+
+// Any file that opens counts as loaded: the texture holds the file's first
+// 262,144 bytes, and zeros where a short file ends early.
+TEST_P(TextureFileLength, LoadsTheFileBytesAndZeroFillsTheRest) {
+    const LengthCase& c = GetParam();
+    const std::string path = writeFile(std::string(c.name) + ".raw", c.fileBytes);
+    ASSERT_EQ(loadTexture(kFreshName, path.c_str(), kSide, kSide), 1);
+    EXPECT_EQ(glIsTexture(kFreshName), GLboolean(GL_TRUE));
+    expectFileThenZeros(levelZero(), c.fileBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TextureFileLength,
+                         ::testing::Values(LengthCase{"exact", kImageBytes}, LengthCase{"longer", kImageBytes + 5000},
+                                           LengthCase{"empty", 0}, LengthCase{"short", 1000},
+                                           LengthCase{"short_mid_block", kSide * kSide + 77}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextureLoader, TextureIsMipmappedWithNearestMipmapFilterAndRepeat) {
+    const std::string path = writeFile("settings.raw", kImageBytes);
+    ASSERT_EQ(loadTexture(kFreshName, path.c_str(), kSide, kSide), 1);
+    GLint unpackAlignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    EXPECT_EQ(unpackAlignment, 1);
+    glBindTexture(GL_TEXTURE_2D, kFreshName);
+    GLint value = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+    EXPECT_EQ(value, GL_NEAREST_MIPMAP_NEAREST);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+    EXPECT_EQ(value, GL_LINEAR);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+    EXPECT_EQ(value, GL_REPEAT);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+    EXPECT_EQ(value, GL_REPEAT);
+    // The chain runs down to 1 x 1 at level 8.
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 8, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+}  // namespace
