@@ -12,16 +12,15 @@
 
 namespace {
 
-// Contexts alive in this process. The display is shared by all of them, so
-// it is terminated only when the last one goes.
-int liveContexts = 0;
-
 std::string eglErrorText(const char* what) {
     char code[32];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
     return std::string(what) + " failed (EGL error " + code + ")";
 }
 
+// The display is shared by every context and stays initialised for the life
+// of the process: Mesa's driver keeps per-display allocations that a
+// terminate followed by a new initialisation would lose.
 EGLDisplay openSurfacelessDisplay(std::string& error) {
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (extensions == nullptr || std::strstr(extensions, "EGL_MESA_platform_surfaceless") == nullptr) {
@@ -73,13 +72,6 @@ EGLSurface createPbuffer(EGLDisplay display, EGLConfig config, int width, int he
     return surface;
 }
 
-void releaseDisplay(EGLDisplay display) {
-    if (liveContexts == 0) {
-        eglTerminate(display);
-        eglReleaseThread();
-    }
-}
-
 }  // namespace
 
 bool createOffscreenContext(int width, int height, OffscreenContext& out, std::string& error) {
@@ -95,35 +87,29 @@ bool createOffscreenContext(int width, int height, OffscreenContext& out, std::s
     }
     EGLConfig config = nullptr;
     if (!chooseConfig(display, config, error)) {
-        releaseDisplay(display);
         return false;
     }
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
         error = eglErrorText("eglBindAPI(EGL_OPENGL_API)");
-        releaseDisplay(display);
         return false;
     }
     // No attributes: a legacy context, which keeps the fixed-function pipeline.
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT) {
         error = eglErrorText("eglCreateContext");
-        releaseDisplay(display);
         return false;
     }
     EGLSurface surface = createPbuffer(display, config, width, height, error);
     if (surface == EGL_NO_SURFACE) {
         eglDestroyContext(display, context);
-        releaseDisplay(display);
         return false;
     }
     if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
         error = eglErrorText("eglMakeCurrent");
         eglDestroySurface(display, surface);
         eglDestroyContext(display, context);
-        releaseDisplay(display);
         return false;
     }
-    ++liveContexts;
     out.display = display;
     out.config = config;
     out.context = context;
@@ -168,8 +154,6 @@ void destroyOffscreenContext(OffscreenContext& context) {
     }
     eglDestroySurface(context.display, context.surface);
     eglDestroyContext(context.display, context.context);
-    --liveContexts;
-    releaseDisplay(context.display);
     context = OffscreenContext{};
 }
 

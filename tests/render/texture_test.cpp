@@ -37,7 +37,7 @@ protected:
         if (file == nullptr) return path;
         std::vector<unsigned char> data(bytes);
         for (std::size_t k = 0; k < bytes; ++k) data[k] = pattern(k);
-        std::fwrite(data.data(), 1, data.size(), file);
+        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), file);
         std::fclose(file);
         written_.push_back(path);
         return path;
