@@ -31,11 +31,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     close(fd);
     texturePath = name;
-    // The file is rewritten for every input; both go when the run ends.
-    std::atexit([] {
-        std::remove(texturePath.c_str());
-        destroyOffscreenContext(context);
-    });
+    // The file is rewritten for every input and goes when the run ends. The
+    // context is left to the process's end: destroying it unloads the driver,
+    // and the leak check at exit could then not name the driver's frames.
+    std::atexit([] { std::remove(texturePath.c_str()); });
     return 0;
 }
 
