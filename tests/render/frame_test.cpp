@@ -250,11 +250,46 @@ TEST_F(TransparentPieces, BubbleIsBlendedButWritesNoDepth) {
     EXPECT_EQ(depthAt(cx, cy), 1.0);
 }
 
+// Each bubble is placed by a translation there and back, so the second one
+// lands at its own position, not shifted by the first.
+TEST_F(TransparentPieces, EveryActiveBubbleIsDrawnAtItsOwnPosition) {
+    const Vec3 positions[] = {{0.0f, 14.5f, 9.0f}, {1.0f, 14.0f, 9.0f}, {-1.2f, 15.0f, 8.0f}};
+    const Frame without = renderFrame();
+    for (int k = 0; k < 3; ++k) {
+        world.bubbles.slots[100 + 300 * k].active = 1;
+        world.bubbles.slots[100 + 300 * k].pos = positions[k];
+    }
+    const Frame with = renderFrame();
+    for (const Vec3& p : positions) {
+        const ScreenPoint at = projectOrbitView(p, kWidth, kHeight);
+        const Rgba a = without.at(int(at.x), int(at.y));
+        const Rgba b = with.at(int(at.x), int(at.y));
+        EXPECT_FALSE(nearColour(a, b, 2)) << "no bubble at (" << p.x << ", " << p.y << ", " << p.z << "): pixel ("
+                                          << int(at.x) << ", " << int(at.y) << ") stays " << describe(b);
+    }
+}
+
 TEST_F(TransparentPieces, InactiveBubbleDrawsNothingWhateverItsPosition) {
     const Frame without = renderFrame();
     world.bubbles.slots[7].active = 0;
     world.bubbles.slots[7].pos = {0.0f, 14.5f, 9.0f};
     EXPECT_TRUE(renderFrame().rgba == without.rgba);
+}
+
+// The vent cone is drawn with culling off and two-sided lighting, so the
+// far half of its wall, turned away from the eye, still reaches the
+// rasteriser lit in the inner material: green equal to blue (every term of
+// (0.8, 0.3, 0.3) and of the white specular keeps them equal), red well
+// above. No other material of the scene gives that signature.
+TEST_F(FrameComposition, VentConeShowsItsInsideInTheInnerMaterial) {
+    const auto primitives = captureFeedback(GL_3D_COLOR, [] { drawScene(); });
+    int inner = 0;
+    for (const FeedbackPrimitive& p : primitives) {
+        if (p.token != GL_POLYGON_TOKEN || p.vertices.empty()) continue;
+        const float* c = p.vertices[0].colour;
+        if (std::fabs(c[1] - c[2]) < 1e-4f && c[0] > c[1] + 0.1f) ++inner;
+    }
+    EXPECT_GT(inner, 10) << "polygons lit in the inner material";
 }
 
 // A snapshot of state a frame touches, as named numbers.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/texture.h"
+#include "sim/world.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -27,6 +28,25 @@ protected:
         for (const std::string& path : written_) std::remove(path.c_str());
         rmdir(directory_.c_str());
         glDeleteTextures(1, &kFreshName);
+    }
+
+    // A full-size file of one RGBA colour.
+    std::string writeSolidFile(const std::string& name, unsigned char r, unsigned char g, unsigned char b) {
+        const std::string path = directory_ + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr) << path;
+        if (file == nullptr) return path;
+        std::vector<unsigned char> data(kImageBytes);
+        for (std::size_t k = 0; k < kImageBytes; k += 4) {
+            data[k] = r;
+            data[k + 1] = g;
+            data[k + 2] = b;
+            data[k + 3] = 255;
+        }
+        std::fwrite(data.data(), 1, data.size(), file);
+        std::fclose(file);
+        written_.push_back(path);
+        return path;
     }
 
     // A file of `bytes` bytes whose byte k is (k * 7 + 3) mod 251, never 0.
@@ -128,5 +148,56 @@ TEST_F(TextureLoader, TextureIsMipmappedWithNearestMipmapFilterAndRepeat) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
+
+struct SurfaceCase {
+    const char* name;
+    int textureName;
+    int WorldState::*flag;
+};
+
+class TextureFlag : public TextureLoader, public ::testing::WithParamInterface<SurfaceCase> {
+protected:
+    void TearDown() override {
+        const GLuint name = GLuint(GetParam().textureName);
+        glDeleteTextures(1, &name);
+        TextureLoader::TearDown();
+    }
+};
+
+// With its flag at 0 a surface is drawn untextured even though its texture
+// exists; with the flag at 1 the texture modulates the same lit material, so
+// a white image gives exactly the untextured picture and a red one removes
+// green and blue from the surface.
+TEST_P(TextureFlag, FlagZeroDrawsTheSameMaterialUntextured) {
+    const SurfaceCase& c = GetParam();
+    const Frame untextured = renderFrame();
+    ASSERT_EQ(loadTexture(c.textureName, writeSolidFile("red.raw", 255, 0, 0).c_str(), kSide, kSide), 1);
+    world.*c.flag = 0;
+    EXPECT_TRUE(renderFrame().rgba == untextured.rgba) << "flag 0 must not bind the texture";
+
+    world.*c.flag = 1;
+    const Frame red = renderFrame();
+    int changed = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba before = untextured.at(x, y);
+            const Rgba after = red.at(x, y);
+            if (before.r == after.r && before.g == after.g && before.b == after.b) continue;
+            ++changed;
+            ASSERT_LE(after.g, before.g) << "pixel (" << x << ", " << y << ")";
+            ASSERT_LE(after.b, before.b) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_GT(changed, kWidth * kHeight / 50) << "the red texture should show on the surface";
+
+    ASSERT_EQ(loadTexture(c.textureName, writeSolidFile("white.raw", 255, 255, 255).c_str(), kSide, kSide), 1);
+    EXPECT_TRUE(renderFrame().rgba == untextured.rgba) << "a white texture must leave the lit material as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, TextureFlag,
+                         ::testing::Values(SurfaceCase{"ground_plane", kSurfaceTextureName,
+                                                       &WorldState::surfaceTextureLoaded},
+                                           SurfaceCase{"sea_floor", kSandTextureName, &WorldState::sandTextureLoaded}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -76,21 +76,46 @@ INSTANTIATE_TEST_SUITE_P(Moves, VesselFollowsPose,
                                            PositionPair{"diagonal", {-10, 11, -6}, {8, 5, 5}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The bow sphere lies on the heading side: turned to 90 the vessel covers a
-// point just inside its bow on the +x side, turned to 270 it leaves it as in
-// a frame without the vessel.
-TEST_F(VesselPlacement, BowFollowsTheHeading) {
+struct AttitudeCase {
+    const char* name;
+    float heading, pitch;
+};
+
+class VesselAttitude : public VesselPlacement, public ::testing::WithParamInterface<AttitudeCase> {};
+
+// The bow lies along the forward axis (cos p sin h, -sin p, cos p cos h):
+// a point just inside the bow sphere is covered, the point as far out on the
+// other side, past the propeller, is left as in a frame without the vessel.
+TEST_P(VesselAttitude, BowPointsAlongHeadingAndPitch) {
+    const AttitudeCase& c = GetParam();
     const Vec3 centre{0.0f, 7.0f, 0.0f};
     const Frame empty = frameWithoutVessel();
-    const ScreenPoint bowSide = projectOrbitView({1.85f, 7.2f, 0.0f}, kWidth, kHeight);
-    const int x = int(bowSide.x), y = int(bowSide.y);
-    const Frame facingPlusX = frameWithVesselAt(centre, 90.0f);
-    const Frame facingMinusX = frameWithVesselAt(centre, 270.0f);
-    EXPECT_GT(difference(facingPlusX.at(x, y), empty.at(x, y)), 30)
-        << "bow pixel " << describe(facingPlusX.at(x, y)) << " against empty " << describe(empty.at(x, y));
-    EXPECT_EQ(difference(facingMinusX.at(x, y), empty.at(x, y)), 0)
-        << "stern side pixel " << describe(facingMinusX.at(x, y)) << " against empty " << describe(empty.at(x, y));
+    world.vessel.pitch = c.pitch;
+    const Frame drawn = frameWithVesselAt(centre, c.heading);
+    const double pi = std::acos(-1.0);
+    const double p = c.pitch * pi / 180.0, h = c.heading * pi / 180.0;
+    const double forward[3] = {std::cos(p) * std::sin(h), -std::sin(p), std::cos(p) * std::cos(h)};
+    auto alongAxis = [&](double distance) {
+        return projectOrbitView({float(centre.x + distance * forward[0]), float(centre.y + distance * forward[1]),
+                                 float(centre.z + distance * forward[2])},
+                                kWidth, kHeight);
+    };
+    const ScreenPoint bow = alongAxis(1.85);
+    const ScreenPoint beyondStern = alongAxis(-1.85);
+    const int bx = int(bow.x), by = int(bow.y), sx = int(beyondStern.x), sy = int(beyondStern.y);
+    EXPECT_GT(difference(drawn.at(bx, by), empty.at(bx, by)), 30)
+        << "bow pixel (" << bx << ", " << by << ") is " << describe(drawn.at(bx, by)) << ", empty "
+        << describe(empty.at(bx, by));
+    EXPECT_EQ(difference(drawn.at(sx, sy), empty.at(sx, sy)), 0)
+        << "pixel (" << sx << ", " << sy << ") beyond the stern is " << describe(drawn.at(sx, sy)) << ", empty "
+        << describe(empty.at(sx, sy));
 }
+
+INSTANTIATE_TEST_SUITE_P(Attitudes, VesselAttitude,
+                         ::testing::Values(AttitudeCase{"facing_plus_x", 90, 0}, AttitudeCase{"facing_minus_x", 270, 0},
+                                           AttitudeCase{"nose_down", 90, 40}, AttitudeCase{"nose_up", 90, -40},
+                                           AttitudeCase{"turned_nose_down", 240, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VesselPlacement, BobbingTiltsTheDrawnModelOnly) {
     const Vec3 centre{0.0f, 7.0f, 0.0f};
