@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct TraceCase {
     int ticks;
     int every;  // a line every this many ticks
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.script; }
 
 class TraceRuns : public ::testing::TestWithParam<TraceCase> {};
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "app/scene_state.h"
@@ -62,6 +63,9 @@ struct PlantedFault {
     CheckPoint when;
     const char* expectedField;  // empty: the checker must stay silent
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PlantedFault& fault, std::ostream* os) { *os << fault.name; }
 
 class PlantedFaults : public StartedWorld, public ::testing::WithParamInterface<PlantedFault> {};
 

@@ -160,6 +160,9 @@ SoakCounts runSoak(const SoakOptions& options, SoakCheck check, void* context) {
     while (keepGoing && counts.ticks < options.ticks) {
         simulationTick();
         ++counts.ticks;
+        counts.ticksInDemo += world.autopilot.on ? 1 : 0;
+        counts.ticksInBowView += world.viewMode == 1 ? 1 : 0;
+        counts.ticksPaused += world.paused ? 1 : 0;
         keepGoing = check(true, context);
 
         if (quietLeft > 0) {

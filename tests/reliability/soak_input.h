@@ -37,6 +37,10 @@ struct SoakCounts {
     std::uint64_t byKind[kSoakEventKinds] = {};
     std::uint64_t quits = 0;        // quit keys and menu 0, answered by a returning handler
     std::uint64_t quietSpells = 0;  // idle stretches long enough to start the demo
+    // Ticks that ended in each state, so a soak that never reached one shows.
+    std::uint64_t ticksInDemo = 0;
+    std::uint64_t ticksInBowView = 0;
+    std::uint64_t ticksPaused = 0;
 };
 
 struct SoakOptions {

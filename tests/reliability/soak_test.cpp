@@ -61,6 +61,9 @@ TEST(Soak, RandomInputKeepsEveryInvariantAfterEveryTickAndEvent) {
     for (int k = 0; k < kSoakEventKinds; ++k) {
         EXPECT_GT(counts.byKind[k], 0u) << "no " << kKindNames[k] << " were tried";
     }
+    EXPECT_GT(counts.ticksInDemo, 0u) << "the demo mode never ran";
+    EXPECT_GT(counts.ticksInBowView, 0u) << "the bow view was never reached";
+    EXPECT_GT(counts.ticksPaused, 0u) << "the simulation was never paused";
     if (options.ticks >= 100000) {
         EXPECT_GT(counts.quietSpells, 0u) << "the idle demo was never given a chance to start";
     }
@@ -72,6 +75,10 @@ TEST(Soak, RandomInputKeepsEveryInvariantAfterEveryTickAndEvent) {
                 static_cast<unsigned long long>(seen.checks),
                 static_cast<unsigned long long>(counts.quits),
                 static_cast<unsigned long long>(counts.quietSpells));
+    std::printf("soak: ticks in demo mode %llu, in the bow view %llu, paused %llu\n",
+                static_cast<unsigned long long>(counts.ticksInDemo),
+                static_cast<unsigned long long>(counts.ticksInBowView),
+                static_cast<unsigned long long>(counts.ticksPaused));
     for (int k = 0; k < kSoakEventKinds; ++k) {
         std::printf("soak:   %-17s %llu\n", kKindNames[k],
                     static_cast<unsigned long long>(counts.byKind[k]));

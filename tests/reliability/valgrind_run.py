@@ -1,5 +1,5 @@
 """The real program under valgrind's memcheck in a real X window on Xvfb,
-driven with keys and a drag for a few hundred frames, then quit with Esc.
+driven with keys and a drag for a few hundred frames (six minutes), then quit with Esc.
 
 Fails on any invalid read or write, any use of uninitialised values, and on
 definite leaks whose allocation our own code made. Leaks inside Mesa, X and
@@ -24,7 +24,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import harness  # noqa: E402
 
 SUPPRESSIONS = os.path.join(HERE, "valgrind.supp")
-WANTED_FRAMES = int(os.environ.get("THALASSOR_VALGRIND_FRAMES", "240"))
+# Memcheck runs the software renderer too, at about half a frame a second
+# once the bubble pool has filled: six minutes give a couple of hundred.
+RUN_SECONDS = float(os.environ.get("THALASSOR_VALGRIND_SECONDS", "360"))
+FEWEST_FRAMES = 100
 # Frames that are the allocator or libc helpers around it, not the caller.
 ALLOCATOR_FUNCTIONS = ("malloc", "calloc", "realloc", "free", "memalign", "posix_memalign",
                        "operator new", "operator new[]", "strdup", "strndup", "aligned_alloc")
@@ -116,8 +119,7 @@ class ValgrindRun(unittest.TestCase):
         runner.stderr_path = os.path.join(workdir, "stderr.txt")
         runner.find_window(timeout=240)
         started = time.monotonic()
-        # Valgrind runs the software renderer's pixel code too: a small window
-        # gives a frame a second instead of one in five seconds.
+        # A small window keeps the renderer's per-pixel work under memcheck down.
         runner.resize(96, 72)
         runner.point_at(48, 36)
         runner.key("w", "a", "Tab", "space")
@@ -127,9 +129,7 @@ class ValgrindRun(unittest.TestCase):
         runner.key("Return", "Return", "BackSpace", "BackSpace", "1", "q", "e", "t", "y")
         runner.drag(3, (48, 36), (48, 70))
         runner.point_at(48, 36)
-        # Let the frames come: valgrind draws a few of them a second.
-        frames_per_second = float(os.environ.get("THALASSOR_VALGRIND_FPS", "1.2"))
-        time.sleep(max(0.0, WANTED_FRAMES / frames_per_second - (time.monotonic() - started)))
+        time.sleep(max(0.0, RUN_SECONDS - (time.monotonic() - started)))
         runner.key("Escape")
         status = process.wait(timeout=600)
         with open(os.path.join(workdir, "stdout.txt")) as f:
@@ -144,7 +144,7 @@ class ValgrindRun(unittest.TestCase):
         for text in foreign:
             print("library leak (not ours):\n" + text)
         self.assertEqual(failing, [], "memcheck errors:\n" + "\n\n".join(failing))
-        self.assertGreaterEqual(swaps, WANTED_FRAMES // 2,
+        self.assertGreaterEqual(swaps, FEWEST_FRAMES,
                                 "too few frames drawn under valgrind to count as a soak")
 
 
