@@ -98,7 +98,7 @@ def main():
     program = None
     try:
         launched_ns = time.monotonic_ns()
-        program = harness.Program(server, env=harness.swap_counter_env(log))
+        program = harness.Program(server, env=harness.swap_counter_env(log), count_frames=False)
         first = harness.wait_until("the first frame", lambda: harness.read_swap_log(log), 60)
         program.find_window()
         pid = program.process.pid

@@ -94,7 +94,7 @@ class Program:
     the chosen texture files."""
 
     def __init__(self, server, args=(), textures=("sand.raw", "surface.raw"), env=None,
-                 workdir=None, program=None):
+                 workdir=None, program=None, count_frames=True):
         self.server = server
         self.own_dir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="thalassor-e2e-")
@@ -103,6 +103,13 @@ class Program:
         self.stdout_path = os.path.join(self.workdir, "stdout.txt")
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
         run_env = server.env() if server else dict(os.environ)
+        self.count_path = None
+        if count_frames:
+            # The frame-counting shim, so pictures are taken after whole
+            # frames however slowly the machine draws them.
+            self.count_path = os.path.join(self.workdir, "frames.bin")
+            run_env.update(swap_counter_env(os.path.join(self.workdir, "swaps.txt")))
+            run_env["THALASSOR_SWAP_COUNT"] = self.count_path
         run_env.update(env or {})
         self.started = time.monotonic()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
@@ -141,6 +148,20 @@ class Program:
         if self.own_dir:
             shutil.rmtree(self.workdir, ignore_errors=True)
 
+    def frames(self):
+        """Frames shown so far."""
+        try:
+            with open(self.count_path, "rb") as f:
+                data = f.read(8)
+        except FileNotFoundError:
+            return 0
+        return int.from_bytes(data, "little") if len(data) == 8 else 0
+
+    def after_frames(self, n=2, timeout=30.0):
+        """Waits until n more frames have been shown."""
+        target = self.frames() + n
+        wait_until("%d more frames" % n, lambda: self.frames() >= target, timeout, every=0.02)
+
     # Window.
 
     def find_window(self, timeout=30.0):
@@ -167,18 +188,35 @@ class Program:
     def screenshot(self):
         return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
 
-    def settled_screenshot(self, timeout=10.0):
-        """A picture that two shots in a row agree on: the scene has stopped
-        changing (paused) and the last frame is on the screen."""
-        previous = [self.screenshot()]
-        def same():
-            time.sleep(0.15)
-            shot = self.screenshot()
-            if shot.rgb == previous[0].rgb:
-                return shot
-            previous[0] = shot
-            return None
-        return wait_until("the picture to hold still", same, timeout, every=0)
+    def settled_screenshot(self, differs_from=None, timeout=30.0):
+        """A picture that three shots in a row, 0.2 s apart, agree on: the
+        scene has stopped changing (paused) and the last frame is on the
+        screen. With differs_from, first waits for the picture to leave that
+        one, so a slow program cannot be caught before it has redrawn."""
+        if differs_from is not None:
+            wait_until("the picture to change", lambda: self.screenshot().rgb != differs_from.rgb,
+                       timeout)
+        shot = self.screenshot()
+        end = time.monotonic() + timeout
+        while True:
+            # Two whole frames later: the scene has been drawn again since.
+            self.after_frames(2, timeout)
+            again = self.screenshot()
+            if again.rgb == shot.rgb:
+                return again
+            if time.monotonic() > end:
+                raise TimeoutError("gave up after %.0f s waiting for the picture to hold still"
+                                   % timeout)
+            shot = again
+
+    def shows(self, expected, timeout=30.0):
+        """Whether the window comes to show exactly the expected picture."""
+        try:
+            wait_until("the expected picture", lambda: self.screenshot().rgb == expected.rgb,
+                       timeout, every=0.1)
+            return True
+        except TimeoutError:
+            return False
 
     def drawn_screenshot(self, timeout=30.0):
         """The first picture that shows a drawn frame: the frame's clear

@@ -3,9 +3,15 @@
 // THALASSOR_SWAP_LOG names the file it writes: the first swap's time as soon
 // as it happens, and the totals when the process ends. Times are
 // CLOCK_MONOTONIC nanoseconds, the clock the measuring scripts read too.
+// THALASSOR_SWAP_COUNT names a file that holds the running count as an
+// 8-byte integer, mapped into memory, so a test can tell when frames have
+// been shown without any cost to the program but a store per frame.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +29,19 @@ struct SwapLog {
 };
 
 SwapLog swapLog;
+volatile std::uint64_t* sharedCount = nullptr;
+
+void mapSharedCount() {
+    const char* path = std::getenv("THALASSOR_SWAP_COUNT");
+    if (path == nullptr) return;
+    const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    if (ftruncate(fd, sizeof(std::uint64_t)) == 0) {
+        void* map = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) sharedCount = static_cast<volatile std::uint64_t*>(map);
+    }
+    close(fd);  // the mapping stays
+}
 
 std::uint64_t nowNs() {
     timespec t{};
@@ -46,7 +65,10 @@ void writeLog(const char* mode, bool totals) {
     std::fclose(f);
 }
 
-__attribute__((constructor)) void onLoad() { swapLog.loadedNs = nowNs(); }
+__attribute__((constructor)) void onLoad() {
+    swapLog.loadedNs = nowNs();
+    mapSharedCount();
+}
 
 __attribute__((destructor)) void onUnload() { writeLog("a", true); }
 
@@ -69,4 +91,5 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     swapLog.lastNs = now;
     ++swapLog.swaps;
     thalassorSwapCount = swapLog.swaps;
+    if (sharedCount != nullptr) *sharedCount = swapLog.swaps;
 }

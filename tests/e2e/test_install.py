@@ -64,7 +64,7 @@ class Install(unittest.TestCase):
         server = harness.XServer()
         self.addCleanup(server.stop)
         program = harness.Program(server, textures=(), workdir=entry["Path"],
-                                  program=entry["Exec"].strip('"'))
+                                  program=entry["Exec"].strip('"'), count_frames=False)
         self.addCleanup(program.stop)
         program.find_window()
         program.drawn_screenshot()

@@ -63,7 +63,7 @@ class HelpSwitches(unittest.TestCase):
                 ["-display", ":4242", "-h"], ["-sync", "--H"], ["-geometry", "10x10", "-?"]]
 
     def run_help(self, args, env):
-        program = harness.Program(None, args, textures=(), env=env)
+        program = harness.Program(None, args, textures=(), env=env, count_frames=False)
         self.addCleanup(program.stop)
         status = program.wait_exit()
         return status, program.stdout(), program.stderr()
@@ -150,7 +150,8 @@ class Window(ProgramTest):
     def test_first_frame_appears_before_any_input(self):
         log = os.path.join(tempfile.mkdtemp(prefix="thalassor-e2e-"), "swaps.txt")
         self.addCleanup(shutil.rmtree, os.path.dirname(log), True)
-        program = harness.Program(self.server, env=harness.swap_counter_env(log))
+        program = harness.Program(self.server, env=harness.swap_counter_env(log),
+                                  count_frames=False)
         self.addCleanup(program.stop)
         first = harness.wait_until("the first buffer swap", lambda: harness.read_swap_log(log), 30)
         self.assertIn("first_swap_ns", first)
@@ -166,7 +167,7 @@ class Views(ProgramTest):
         program = self.start()
         orbit = self.paused_picture(program)
         program.key("2")
-        bow = program.settled_screenshot()
+        bow = program.settled_screenshot(differs_from=orbit)
         changed, _ = picture.changed_pixels(orbit, bow, tolerance=8)
         self.assertGreater(changed / (640.0 * 480), 0.5, "share changed by '2'")
         # The fog draws everything towards one grey: no black outline stays
@@ -180,12 +181,11 @@ class Views(ProgramTest):
         _, bow_colour = picture.contrast_and_colourfulness(bow)
         self.assertLess(bow_colour, 0.9 * orbit_colour, "mean colourfulness, bow against orbit")
         program.key("1")
-        self.assertEqual(program.settled_screenshot().rgb, orbit.rgb,
-                         "'1' brings back the orbit view exactly as it was")
+        self.assertTrue(program.shows(orbit), "'1' brings back the orbit view exactly as it was")
         program.key("space")
-        self.assertEqual(program.settled_screenshot().rgb, bow.rgb, "space to the bow view")
+        self.assertTrue(program.shows(bow), "space to the bow view")
         program.key("space")
-        self.assertEqual(program.settled_screenshot().rgb, orbit.rgb, "space back to orbit")
+        self.assertTrue(program.shows(orbit), "space back to the orbit view")
 
 
 class PauseAndDrive(ProgramTest):
@@ -199,7 +199,7 @@ class PauseAndDrive(ProgramTest):
         program.key_down("w")
         time.sleep(1.0)
         program.key_up("w")
-        moved = program.settled_screenshot()
+        moved = program.settled_screenshot(differs_from=still)
         count, box = picture.changed_pixels(still, moved)
         self.assertGreater(count, 50, "pixels changed by driving forward")
         x0, y0, x1, y1 = box
@@ -218,7 +218,7 @@ class Mouse(ProgramTest):
         program = self.start()
         still = self.paused_picture(program)
         program.drag(1, (320, 240), (420, 260))
-        turned = program.settled_screenshot()
+        turned = program.settled_screenshot(differs_from=still)
         changed, _ = picture.changed_pixels(still, turned, tolerance=8)
         self.assertGreater(changed / (640.0 * 480), 0.3, "share changed by a 100-pixel drag")
 
@@ -227,9 +227,13 @@ class Mouse(ProgramTest):
         still = self.paused_picture(program)
         for button in (4, 5, 4, 4, 5, 6, 7):
             program.click(button)
-        after = program.settled_screenshot()
-        self.assertEqual(picture.changed_pixels(still, after)[0], 0, "pixels changed by the wheel")
-        self.assertTrue(program.alive())
+        # Events arrive in order: once the bow view shows, the wheel steps
+        # have been handled, and back in the orbit view nothing has moved.
+        program.key("2")
+        program.settled_screenshot(differs_from=still)
+        program.key("1")
+        self.assertTrue(program.shows(still), "the orbit picture after wheel steps (%s)"
+                        % save_on_failure(self, "wheel", program.screenshot()))
 
 
 class PopupMenu(ProgramTest):
@@ -239,13 +243,13 @@ class PopupMenu(ProgramTest):
         program = self.start()
         orbit = self.paused_picture(program)
         program.key("2")
-        bow = program.settled_screenshot()
+        bow = program.settled_screenshot(differs_from=orbit)
         program.key("1")
-        program.settled_screenshot()
+        self.assertTrue(program.shows(orbit), "back to the orbit view by '1'")
         program.choose_from_menu(2)
-        self.assertEqual(program.settled_screenshot().rgb, bow.rgb, "after \"View\\t2\"")
+        self.assertTrue(program.shows(bow), "the bow view after \"View\\t2\"")
         program.choose_from_menu(1)
-        self.assertEqual(program.settled_screenshot().rgb, orbit.rgb, "after \"View\\t1\"")
+        self.assertTrue(program.shows(orbit), "the orbit view after \"View\\t1\"")
 
     def test_exit_entry_ends_with_status_0(self):
         program = self.start()
