@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,8 @@ struct SwitchCase {
     const char* arg;
     bool isHelp;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << '"' << c.arg << '"'; }
 
 class HelpSwitchMatch : public testing::TestWithParam<SwitchCase> {};
 
@@ -39,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CommandLine {
     std::vector<std::string> words;
     std::vector<char*> argv;
-    explicit CommandLine(std::initializer_list<const char*> args) : words(args.begin(), args.end()) {
+    explicit CommandLine(const std::vector<const char*>& args) : words(args.begin(), args.end()) {
         for (std::string& w : words) argv.push_back(&w[0]);
         argv.push_back(nullptr);
     }
@@ -47,10 +49,14 @@ struct CommandLine {
 };
 
 struct LineCase {
-    std::initializer_list<const char*> args;
+    std::vector<const char*> args;
     bool wantsHelp;
     const char* why;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    for (const char* a : c.args) *os << '"' << a << "\" ";
+}
 
 class HelpRequested : public testing::TestWithParam<LineCase> {};
 
