@@ -1,5 +1,6 @@
 """The real program under valgrind's memcheck in a real X window on Xvfb,
-driven with keys and a drag for a few hundred frames (six minutes), then quit with Esc.
+driven with keys and drags for about two hundred frames (seven minutes),
+then quit with Esc.
 
 Fails on any invalid read or write, any use of uninitialised values, and on
 definite leaks whose allocation our own code made. Leaks inside Mesa, X and
@@ -25,8 +26,8 @@ import harness  # noqa: E402
 
 SUPPRESSIONS = os.path.join(HERE, "valgrind.supp")
 # Memcheck runs the software renderer too, at about half a frame a second
-# once the bubble pool has filled: six minutes give a couple of hundred.
-RUN_SECONDS = float(os.environ.get("THALASSOR_VALGRIND_SECONDS", "360"))
+# once the bubble pool has filled: seven minutes give about two hundred.
+RUN_SECONDS = float(os.environ.get("THALASSOR_VALGRIND_SECONDS", "420"))
 FEWEST_FRAMES = 100
 # Frames that are the allocator or libc helpers around it, not the caller.
 ALLOCATOR_FUNCTIONS = ("malloc", "calloc", "realloc", "free", "memalign", "posix_memalign",
