@@ -13,7 +13,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,35 +40,13 @@ def drop_root_prefix():
     return prefix if probe.returncode == 0 else None
 
 
-class Launch(harness.Program):
-    """harness.Program with a command prefix (to drop root) and a working
-    directory prepared by the test."""
-
-    def __init__(self, server, workdir, prefix=(), env=None):
-        self.server = server
-        self.own_dir = False
-        self.workdir = workdir
-        # The console goes to files outside the working directory, which may
-        # be unreadable to the program.
-        logs = tempfile.mkdtemp(prefix="thalassor-faults-logs-")
-        self.logs = logs
-        self.stdout_path = os.path.join(logs, "stdout.txt")
-        self.stderr_path = os.path.join(logs, "stderr.txt")
-        run_env = server.env() if server else dict(os.environ)
-        if server is None:
-            run_env.pop("DISPLAY", None)
-        # Nothing for an unprivileged user to write into.
-        run_env["MESA_SHADER_CACHE_DISABLE"] = "true"
-        run_env.update(env or {})
-        self.started = time.monotonic()
-        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen(list(prefix) + [harness.program_path()], cwd=workdir,
-                                            env=run_env, stdout=out, stderr=err)
-        self.window = None
-
-    def stop(self):
-        super().stop()
-        shutil.rmtree(self.logs, ignore_errors=True)
+def launch(server, workdir, prefix=(), env=None):
+    """The program in workdir, behind a command prefix (to drop root)."""
+    run_env = {"MESA_SHADER_CACHE_DISABLE": "true"}  # nothing for nobody to write into
+    run_env.update(env or {})
+    command = list(prefix) + [harness.program_path()]
+    return harness.Program(server, args=command[1:], textures=(), env=run_env, workdir=workdir,
+                           program=command[0], count_frames=server is not None)
 
 
 def put(workdir, name, kind):
@@ -118,7 +95,7 @@ class StartupFaults(unittest.TestCase):
         return path
 
     def run_and_quit(self, workdir):
-        program = Launch(self.server, workdir, self.prefix)
+        program = launch(self.server, workdir, self.prefix)
         self.addCleanup(program.stop)
         program.find_window()
         program.drawn_screenshot()
@@ -154,9 +131,10 @@ class StartupFaults(unittest.TestCase):
         workdir = self.workdir()
         put(workdir, "sand.raw", "good")
         put(workdir, "surface.raw", "good")
-        for display in (None, ":9999"):
+        # Empty is what an unset DISPLAY comes to; :9999 has no server behind it.
+        for display in ("", ":9999"):
             with self.subTest(DISPLAY=display):
-                program = Launch(None, workdir, env={"DISPLAY": display} if display else None)
+                program = launch(None, workdir, env={"DISPLAY": display})
                 self.addCleanup(program.stop)
                 status = program.wait_exit(timeout=30)
                 self.assertGreater(status, 0, "without a display the program should end with a "

@@ -1,6 +1,6 @@
 """The real program under valgrind's memcheck in a real X window on Xvfb,
-driven with keys and drags for about two hundred frames (seven minutes),
-then quit with Esc.
+driven with keys and drags for 200 frames (about seven minutes), then quit
+with Esc.
 
 Fails on any invalid read or write, any use of uninitialised values, and on
 definite leaks whose allocation our own code made. Leaks inside Mesa, X and
@@ -12,10 +12,8 @@ THALASSOR_SWAP_COUNTER as for the end-to-end tests)."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -25,10 +23,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import harness  # noqa: E402
 
 SUPPRESSIONS = os.path.join(HERE, "valgrind.supp")
+WANTED_FRAMES = int(os.environ.get("THALASSOR_VALGRIND_FRAMES", "200"))
 # Memcheck runs the software renderer too, at about half a frame a second
-# once the bubble pool has filled: seven minutes give about two hundred.
-RUN_SECONDS = float(os.environ.get("THALASSOR_VALGRIND_SECONDS", "420"))
-FEWEST_FRAMES = 100
+# once the bubble pool has filled.
+MOST_SECONDS = 720
 # Frames that are the allocator or libc helpers around it, not the caller.
 ALLOCATOR_FUNCTIONS = ("malloc", "calloc", "realloc", "free", "memalign", "posix_memalign",
                        "operator new", "operator new[]", "strdup", "strndup", "aligned_alloc")
@@ -83,70 +81,50 @@ def classify(xml_path, program):
 
 
 class ValgrindRun(unittest.TestCase):
-    def test_keys_and_a_drag_for_hundreds_of_frames_leave_no_memory_errors(self):
+    def test_keys_and_drags_for_hundreds_of_frames_leave_no_memory_errors(self):
         if shutil.which("valgrind") is None:
             self.skipTest("valgrind is not installed (scripts/debian-packages.txt lists it)")
-        program = harness.program_path()
+        program_path = os.path.realpath(harness.program_path())
         server = harness.XServer()
         self.addCleanup(server.stop)
         workdir = tempfile.mkdtemp(prefix="thalassor-valgrind-")
         self.addCleanup(shutil.rmtree, workdir, True)
-        for name in ("sand.raw", "surface.raw"):
-            shutil.copyfile(os.path.join(harness.texture_dir(), name), os.path.join(workdir, name))
         xml_path = os.path.join(workdir, "memcheck.xml")
-        swap_log = os.path.join(workdir, "swaps.txt")
-        env = server.env()
-        env.update(harness.swap_counter_env(swap_log))
+        options = ["--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+                   "--errors-for-leak-kinds=definite", "--keep-debuginfo=yes", "--num-callers=40",
+                   "--suppressions=" + SUPPRESSIONS, "--xml=yes", "--xml-file=" + xml_path]
         # One rendering thread: llvmpipe's workers only slow valgrind down.
-        env["LP_NUM_THREADS"] = "0"
-        command = ["valgrind", "--tool=memcheck", "--leak-check=full",
-                   "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
-                   "--keep-debuginfo=yes", "--num-callers=40",
-                   "--suppressions=" + SUPPRESSIONS, "--xml=yes", "--xml-file=" + xml_path,
-                   program]
-        with open(os.path.join(workdir, "stdout.txt"), "wb") as out, \
-                open(os.path.join(workdir, "stderr.txt"), "wb") as err:
-            process = subprocess.Popen(command, cwd=workdir, env=env, stdout=out, stderr=err)
-
-        def stop():
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        self.addCleanup(stop)
-
-        # A stand-in for harness.Program, whose window search this reuses.
-        runner = harness.Program.__new__(harness.Program)
-        runner.server, runner.process, runner.window = server, process, None
-        runner.stderr_path = os.path.join(workdir, "stderr.txt")
-        runner.find_window(timeout=240)
-        started = time.monotonic()
+        program = harness.Program(server, args=options + [program_path], workdir=workdir,
+                                  program="valgrind", env={"LP_NUM_THREADS": "0"})
+        self.addCleanup(program.stop)
+        program.find_window(timeout=240)
         # A small window keeps the renderer's per-pixel work under memcheck down.
-        runner.resize(96, 72)
-        runner.point_at(48, 36)
-        runner.key("w", "a", "Tab", "space")
-        runner.drag(1, (30, 20), (70, 60))
-        runner.key("2")
-        runner.drag(1, (48, 36), (20, 15))
-        runner.key("Return", "Return", "BackSpace", "BackSpace", "1", "q", "e", "t", "y")
-        runner.drag(3, (48, 36), (48, 70))
-        runner.point_at(48, 36)
-        time.sleep(max(0.0, RUN_SECONDS - (time.monotonic() - started)))
-        runner.key("Escape")
-        status = process.wait(timeout=600)
-        with open(os.path.join(workdir, "stdout.txt")) as f:
-            console = f.read()
-        swaps = harness.read_swap_log(swap_log).get("swaps", 0)
-        self.assertEqual(status, 0, "exit status under valgrind; stderr: " + runner.stderr())
-        self.assertIn("Loading texture sand.raw...OK", console)
+        program.resize(96, 72)
+        program.point_at(48, 36)
+        program.key("w", "a", "Tab", "space")
+        program.drag(1, (30, 20), (70, 60))
+        program.after_frames(10, timeout=180)
+        program.key("2")
+        program.drag(1, (48, 36), (20, 15))
+        program.after_frames(10, timeout=180)
+        program.key("Return", "Return", "BackSpace", "BackSpace", "1", "q", "e", "t", "y")
+        program.drag(3, (48, 36), (48, 70))
+        program.point_at(48, 36)
+        harness.wait_until("%d frames under valgrind" % WANTED_FRAMES,
+                           lambda: program.frames() >= WANTED_FRAMES, timeout=MOST_SECONDS,
+                           every=1.0)
+        program.key("Escape")
+        status = program.wait_exit(timeout=600)
+        frames = program.frames()
+        self.assertEqual(status, 0, "exit status under valgrind; stderr: " + program.stderr())
+        self.assertIn("Loading texture sand.raw...OK", program.stdout())
 
-        failing, foreign = classify(xml_path, os.path.realpath(program))
+        failing, foreign = classify(xml_path, program_path)
         print("valgrind: %d frames, %d failing errors, %d library leaks outside the "
-              "suppressions" % (swaps, len(failing), len(foreign)))
+              "suppressions" % (frames, len(failing), len(foreign)))
         for text in foreign:
             print("library leak (not ours):\n" + text)
         self.assertEqual(failing, [], "memcheck errors:\n" + "\n\n".join(failing))
-        self.assertGreaterEqual(swaps, FEWEST_FRAMES,
-                                "too few frames drawn under valgrind to count as a soak")
 
 
 if __name__ == "__main__":
