@@ -15,3 +15,6 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTHALASSOR_
   -DTHALASSOR_BUILD_BENCHMARKS=OFF
 cmake --build "$root/build-sanitize" -j "$jobs"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" -LE no-sanitize
+
+# Bounded fuzzing runs (clang with libFuzzer), about a minute in all.
+"$root/scripts/fuzz.sh" --build-dir "$root/build-fuzz"
