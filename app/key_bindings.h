@@ -17,6 +17,22 @@ constexpr unsigned char kLeftArrow = 164;
 constexpr unsigned char kUpArrow = 165;
 constexpr unsigned char kRightArrow = 166;
 constexpr unsigned char kDownArrow = 167;
+constexpr unsigned char kForward = 'w';
+constexpr unsigned char kForwardAlt = 'f';
+constexpr unsigned char kBack = 's';
+constexpr unsigned char kBackAlt = 'j';
+constexpr unsigned char kStrafeLeft = 'a';
+constexpr unsigned char kStrafeRight = 'd';
+constexpr unsigned char kRollLeft = 'q';
+constexpr unsigned char kRollRight = 'e';
+constexpr unsigned char kRise = 'r';
+constexpr unsigned char kRiseAlt = 'z';
+constexpr unsigned char kSink = 'c';
+constexpr unsigned char kSinkAlt = 'x';
+constexpr unsigned char kPeriscopeUp = 't';
+constexpr unsigned char kPeriscopeDown = 'g';
+constexpr unsigned char kPeriscopeTurnPos = 'y';
+constexpr unsigned char kPeriscopeTurnNeg = 'u';
 }  // namespace keys
 
 // A key held down sets its flag, its release clears it.

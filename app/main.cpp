@@ -8,6 +8,11 @@
 #include "app/init_scene.h"
 #include "app/window.h"
 
+namespace {
+// A function of our own: the toolkit's may use another calling convention.
+void requestRedisplay() { glutPostRedisplay(); }
+}  // namespace
+
 int main(int argc, char** argv) {
     // Answered before the toolkit starts, because starting it needs a
     // display: the help must work on a console without one.
@@ -19,7 +24,7 @@ int main(int argc, char** argv) {
     openWindow();
     registerCallbacks();
     attachPopupMenu();
-    frameClockHooks.requestRedraw = glutPostRedisplay;
+    frameClockHooks.requestRedraw = requestRedisplay;
     initScene();
     glutMainLoop();
     return 0;
