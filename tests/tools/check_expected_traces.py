@@ -88,6 +88,66 @@ mt = by_tick(menu)
 check(mt[5]["viewMode"] == 0 and mt[10]["viewMode"] == 1 and mt[15]["viewMode"] == 0, "menu: views")
 check(menu[-1] == {"tick": 15, "quit": True}, "menu: Exit quits")
 
+
+
+def vessel_lines(name):
+    return [line for line in load(name) if "vessel" in line]
+
+
+def inside_slab(pos):
+    x, y, z = pos
+    return (x + 1.75 > -5 and x - 1.75 < 5 and y + 1.75 - 1 > 7 and y - 1.75 - 1 < 7.1
+            and z + 1.75 > -12 and z - 1.75 < -7)
+
+
+def in_tank(line):
+    x, y, z = line["vessel"]["pos"]
+    return -15.9 <= x <= 15.9 and -9.9 <= z <= 9.9 and y <= 14
+
+
+# overhang2: entries from every side, never left inside the slab.
+overhang = vessel_lines("overhang2.jsonl")
+sides = {tuple(line["vessel"]["lastSide"]) for line in overhang}
+for axis, name in ((0, "x"), (1, "y"), (2, "z")):
+    check({side[axis] for side in sides} >= ({-1, 0, 1} if axis < 2 else {0, 1}),
+          f"overhang2: the vessel was clear of the slab on every side along {name}")
+check(not any(inside_slab(line["vessel"]["pos"]) for line in overhang),
+      "overhang2: no step ends with the vessel inside the slab")
+
+# demo: the idle demo starts, a button ends it, a user demo survives other input.
+demo = {line["tick"]: line for line in vessel_lines("demo.jsonl")}
+# The last activity is the button press at tick 60: 1500 idle ticks later, the demo.
+check(demo[1560]["idleTicks"] == 1500 and demo[1560]["autopilot"]["on"] == 0 and
+      demo[1580]["autopilot"]["startedByIdle"] == 1 and demo[1580]["idleTicks"] == 0,
+      "demo: the idle demo starts after 1500 idle ticks")
+check(demo[1900]["autopilot"]["on"] == 1 and demo[1920]["autopilot"]["on"] == 0,
+      "demo: drags do not end it, the button release at 1900 does")
+check(any(l["autopilot"]["turnAction"] != 0 for l in demo.values()), "demo: the autopilot chose actions")
+check(any(l["orbit"]["yaw"] != demo[0]["orbit"]["yaw"] for l in demo.values() if l["tick"] < 1900),
+      "demo: the camera tour or a drag moved the camera")
+check(any(l["autopilot"]["on"] == 1 and l["autopilot"]["startedByIdle"] == 0 for l in demo.values()),
+      "demo: a user-started demo ran")
+
+# walls and limits: the vessel reaches every limit and never passes one.
+walls = vessel_lines("walls.jsonl")
+check(all(in_tank(l) for l in walls), "walls: the vessel stays inside the walls")
+check(max(l["vessel"]["pos"][0] for l in walls) == 15.8999996 and
+      max(l["vessel"]["pos"][2] for l in walls) == 9.89999962 and
+      min(l["vessel"]["pos"][2] for l in walls) == -9.89999962, "walls: the walls were reached")
+limits = vessel_lines("limits.jsonl")
+check(min(l["vessel"]["pitch"] for l in limits) == -60 and max(l["vessel"]["pitch"] for l in limits) == 60,
+      "limits: pitch stops at 60 both ways")
+check(max(l["vessel"]["roll"] for l in limits) == 45 and min(l["vessel"]["roll"] for l in limits) >= -45,
+      "limits: roll stops at 45")
+check(max(l["vessel"]["pos"][1] for l in limits) == 14, "limits: the vessel is held at y = 14")
+check(all(1.5 <= l["periscope"]["length"] <= max(1.5, 14 - l["vessel"]["pos"][1]) + 1e-6
+          for l in limits if l["tick"] > 0), "limits: the periscope stays within its bounds")
+
+# bursts: the pool fills to all 1000 slots and keeps wrapping.
+bursts = vessel_lines("bursts.jsonl")
+check(max(l["bubbles"]["active"] for l in bursts) == 1000, "bursts: the pool filled up")
+check(all(0 <= l["bubbles"]["lastSlot"] <= 999 for l in bursts), "bursts: lastSlot stays in the pool")
+
 for f in failures:
     print("FAIL:", f)
 print(f"{len(failures)} failed" if failures else "all trace checks passed")
