@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/float_math.h"
 #include "sim/random.h"
 #include "sim/world.h"
 
@@ -54,9 +55,9 @@ float pushedRate(float rate, float push, double sign) {
 void flyCameraTour() {
     Autopilot& ap = world.autopilot;
     OrbitCamera& orbit = world.orbit;
-    orbit.pitch = static_cast<float>(static_cast<double>(orbit.pitch) + ap.pitchRate);
-    orbit.yaw = static_cast<float>(static_cast<double>(orbit.yaw) + ap.yawRate);
-    orbit.distance = static_cast<float>(static_cast<double>(orbit.distance) + ap.distanceRate);
+    orbit.pitch = floatmath::addTo(orbit.pitch, ap.pitchRate);
+    orbit.yaw = floatmath::addTo(orbit.yaw, ap.yawRate);
+    orbit.distance = floatmath::addTo(orbit.distance, ap.distanceRate);
 
     const double pitchLeft = static_cast<double>(ap.targetPitch) - orbit.pitch;
     const double yawLeft = static_cast<double>(ap.targetYaw) - orbit.yaw;

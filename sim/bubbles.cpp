@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "sim/float_math.h"
 #include "sim/random.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
 namespace {
+
+using floatmath::addTo;
+using floatmath::scaled;
 
 // The overhang's catch box for bubbles, and its underside.
 constexpr float kCatchMinX = -5.0f;
@@ -50,12 +54,6 @@ constexpr float kBurstSpeedMin = 0.01f;
 
 bool withinCatchColumn(float x, float z) {
     return x >= kCatchMinX && x <= kCatchMaxX && z >= kCatchMinZ && z <= kCatchMaxZ;
-}
-
-float addTo(float value, double delta) { return static_cast<float>(value + delta); }
-
-float scaled(float value, float factor) {
-    return static_cast<float>(static_cast<double>(value) * factor);
 }
 
 // One random change of a horizontal velocity component, -0.002 to 0.002.

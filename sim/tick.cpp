@@ -1,5 +1,6 @@
 #include "sim/tick.h"
 
+#include "sim/float_math.h"
 #include "sim/autopilot.h"
 #include "sim/bubbles.h"
 #include "sim/vessel.h"
@@ -7,13 +8,14 @@
 
 namespace {
 
+using floatmath::addTo;
+using floatmath::scaled;
+
 constexpr float kFullTurn = 360.0f;
 constexpr float kPropellerDecay = 0.99f;
 constexpr float kPropellerIdleSpeed = 1.5f;  // degrees per tick
 constexpr float kCausticStepA = 0.112f;      // radians per tick
 constexpr float kCausticStepB = 0.03f;
-
-float addTo(float value, double delta) { return static_cast<float>(value + delta); }
 
 void countIdleTime() {
     world.idleTicks += 1;
@@ -31,7 +33,7 @@ void turnPropeller() {
     p.angle = addTo(p.angle, p.speed);
     if (p.angle >= kFullTurn) p.angle = addTo(p.angle, -static_cast<double>(kFullTurn));
     // Thrust from this tick's control step turns into angle before it decays.
-    p.speed = static_cast<float>(static_cast<double>(p.speed) * kPropellerDecay);
+    p.speed = scaled(p.speed, kPropellerDecay);
     if (p.speed < kPropellerIdleSpeed) p.speed = kPropellerIdleSpeed;
 }
 

@@ -2,12 +2,16 @@
 
 #include <cmath>
 
+#include "sim/float_math.h"
 #include "sim/bubbles.h"
 #include "sim/sea_floor_cell.h"
 #include "sim/shadow.h"
 #include "sim/world.h"
 
 namespace {
+
+using floatmath::addTo;
+using floatmath::scaled;
 
 // Rates added per tick while a flag is held.
 constexpr float kPitchStep = 0.22f;       // degrees per tick
@@ -40,12 +44,6 @@ constexpr float kRollLimit = 45.0f;
 constexpr double kBoxHalf = 1.75;
 constexpr double kBoxDrop = 1.0;
 constexpr float kSlabTop = 7.1f;
-
-float addTo(float value, double delta) { return static_cast<float>(value + delta); }
-
-float scaled(float value, float factor) {
-    return static_cast<float>(static_cast<double>(value) * factor);
-}
 
 // Side of the slab per axis: -1 lower, 0 within, +1 upper.
 int slabSide(double low, double high, double slabLow, double slabHigh) {

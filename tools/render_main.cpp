@@ -121,13 +121,11 @@ int parseOptions(int argc, char** argv, Options& options) {
         if (takesValue && i + 1 >= argc) return badUsage("option " + arg + " needs a value");
         const std::string value = takesValue ? argv[i + 1] : "";
         if (arg == "--ticks" || arg == "--every") {
-            std::int64_t number = 0;
-            const std::int64_t lo = arg == "--ticks" ? 0 : 1;
-            if (!parseInteger(value, lo, INT32_MAX, number)) {
-                return badUsage("option " + arg + ": '" + value + "' is not a whole number from " +
-                                std::to_string(lo) + " to " + std::to_string(INT32_MAX));
+            std::string error;
+            if (!parseTickCountOption(arg, value, arg == "--ticks" ? options.ticks : options.every,
+                                      error)) {
+                return badUsage(error);
             }
-            (arg == "--ticks" ? options.ticks : options.every) = number;
         } else if (arg == "--size") {
             if (!parseSize(value, options.width, options.height)) {
                 return badUsage("option --size: '" + value +

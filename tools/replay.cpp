@@ -1,6 +1,7 @@
 #include "tools/replay.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -80,6 +81,15 @@ bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::
     if (value < lo || value > hi) return false;
     out = value;
     return true;
+}
+
+bool parseTickCountOption(const std::string& option, const std::string& text, std::int64_t& out,
+                          std::string& error) {
+    const std::int64_t lo = option == "--ticks" ? 0 : 1;
+    if (parseInteger(text, lo, INT32_MAX, out)) return true;
+    error = "option " + option + ": '" + text + "' is not a whole number from " + std::to_string(lo) +
+            " to " + std::to_string(INT32_MAX);
+    return false;
 }
 
 bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,

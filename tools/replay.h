@@ -44,6 +44,11 @@ struct ReplayOutcome {
 ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
                         const std::function<void(std::int64_t tick)>& observe);
 
+// The value of a --ticks (0 or more) or --every (1 or more) option, as the
+// replay tools take it; false with a message naming the option otherwise.
+bool parseTickCountOption(const std::string& option, const std::string& text, std::int64_t& out,
+                          std::string& error);
+
 // Strict decimal integer in [lo, hi]; no sign other than a leading '-',
 // no spaces, no trailing characters.
 bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out);

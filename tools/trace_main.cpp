@@ -57,14 +57,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--ticks" || arg == "--every") {
             if (i + 1 >= argc) return badUsage("option " + arg + " needs a number");
-            std::int64_t value = 0;
-            const std::int64_t lo = arg == "--ticks" ? 0 : 1;
-            if (!parseInteger(argv[i + 1], lo, INT32_MAX, value)) {
-                return badUsage("option " + arg + ": '" + argv[i + 1] +
-                                "' is not a whole number from " + std::to_string(lo) + " to " +
-                                std::to_string(INT32_MAX));
+            std::string error;
+            if (!parseTickCountOption(arg, argv[i + 1], arg == "--ticks" ? ticks : every, error)) {
+                return badUsage(error);
             }
-            (arg == "--ticks" ? ticks : every) = value;
             ++i;
         } else if (arg == "--bubbles") {
             options.bubbleSlots = true;
