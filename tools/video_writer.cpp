@@ -1,0 +1,638 @@
+#include "tools/video_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Owners of the FFmpeg objects, each freed by its library's own call.
+struct CodecContextFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct FilterGraphFree {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+// The container and the file it writes to: the file is closed first.
+struct FormatContextFree {
+    void operator()(AVFormatContext* f) const {
+        if (f->pb != nullptr && !(f->oformat->flags & AVFMT_NOFILE)) avio_closep(&f->pb);
+        avformat_free_context(f);
+    }
+};
+
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextFree>;
+
+// A filter between buffer sources of BGRA pictures and a buffer sink: the
+// pictures, and for paletteuse the palette on its second input.
+struct FilterChain {
+    FilterGraphPtr graph;
+    AVFilterContext* pictures = nullptr;
+    AVFilterContext* palette = nullptr;
+    AVFilterContext* out = nullptr;
+};
+
+// What each format is written with. The settings favour small files that
+// still show the thin black outlines of the tank and the single bubbles.
+struct FormatSettings {
+    VideoFormat format;
+    const char* extension;
+    const char* muxer;
+    const char* encoder;
+    AVPixelFormat encoderPixels;
+    const char* encoderOptions;  // "key=value:key=value", applied where the encoder knows them
+    const char* muxerOptions;
+};
+
+// x264: constant quality 23 tuned for drawn pictures; "veryfast" keeps the
+// encoder well ahead of the drawing, and slower presets made files no
+// smaller here. VP9: constant quality (no bit rate target) in libvpx's
+// real-time mode at speed 5: its "good" mode makes files a sixth smaller but
+// encodes only 15 to 20 frames a second of these pictures, even with row
+// threads. GIF: the encoder's own cropping to the changed rectangle, over
+// the palette made from samples.
+const FormatSettings kFormats[] = {
+    {VideoFormat::Mp4, ".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P,
+     "preset=veryfast:crf=23:tune=animation", "movflags=+faststart"},
+    {VideoFormat::WebM, ".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P,
+     "crf=32:deadline=realtime:cpu-used=5:row-mt=1:tile-columns=1", ""},
+    {VideoFormat::Gif, ".gif", "gif", "gif", AV_PIX_FMT_PAL8, "", ""},
+};
+
+// Pictures are mapped to the GIF palette with ordered dithering: it is the
+// same at a pixel from frame to frame, so a still part of the picture stays
+// unchanged and costs nothing in the next frame, unlike error diffusion.
+// Without dithering the fog and the lit walls show bands; Bayer scale 4
+// smooths them for files about a sixth larger.
+const char kPaletteGenOptions[] = "max_colors=256:reserve_transparent=1:stats_mode=full";
+const char kPaletteUseOptions[] = "dither=bayer:bayer_scale=4:diff_mode=rectangle";
+constexpr int kPaletteSide = 16;  // palettegen's 16 x 16 picture of 256 colours
+
+// Seconds between key frames: long enough to keep files small (a key frame
+// of the tank costs as much as a hundred frames after it), short enough to
+// seek in.
+constexpr int kKeyFrameSeconds = 10;
+
+// Encoder threads: more than this gain nothing at the usual frame sizes.
+constexpr long kMaxEncoderThreads = 8;
+
+const FormatSettings& settingsFor(VideoFormat format) {
+    for (const FormatSettings& s : kFormats) {
+        if (s.format == format) return s;
+    }
+    return kFormats[0];
+}
+
+std::string ffmpegError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Makes the temporary file beside the final one (so the last step is a
+// rename within one file system) with the permissions a new file would get.
+bool createTempFile(const std::string& path, std::string& tempPath, std::string& error) {
+    const std::string dir = directoryOf(path);
+    if (!isDirectory(dir)) {
+        error = "cannot write '" + path + "': no directory '" + dir + "'";
+        return false;
+    }
+    if (isDirectory(path)) {
+        error = "cannot write '" + path + "': it is a directory";
+        return false;
+    }
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
+        error = "cannot write '" + path + "': permission denied";
+        return false;
+    }
+    std::string pattern = path + ".tmp-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        error = "cannot write '" + path + "': cannot create a file in '" + dir +
+                "' (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    tempPath = pattern;
+    return true;
+}
+
+}  // namespace
+
+struct VideoWriterState {
+    std::string tempPath;
+    bool keepFile = false;  // set once the file has been renamed to its own name
+
+    FormatContextPtr container;
+    CodecContextPtr encoder;
+    AVStream* stream = nullptr;
+    PacketPtr packet;
+    FramePtr encoderFrame;  // the encoder's input picture (YUV 4:2:0)
+    ScalerPtr toEncoder;
+    std::int64_t nextPts = 0;
+
+    // GIF only: the palette's statistics, the palette, and the mapping.
+    FilterChain paletteGen;
+    FramePtr palette;
+    FilterChain paletteUse;
+    FramePtr rgbFrame;  // BGRA picture for the filters
+    FramePtr mapped;    // paletted picture out of the filters
+    std::int64_t samples = 0;
+
+    ~VideoWriterState() {
+        // The file must be closed before it is removed.
+        container.reset();
+        if (!keepFile && !tempPath.empty()) std::remove(tempPath.c_str());
+    }
+};
+
+void VideoWriterStateDeleter::operator()(VideoWriterState* state) const { delete state; }
+
+namespace {
+
+FramePtr allocatePicture(AVPixelFormat pixels, int width, int height, std::string& error) {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        error = "out of memory for a video frame";
+        return nullptr;
+    }
+    frame->format = pixels;
+    frame->width = width;
+    frame->height = height;
+    const int status = av_frame_get_buffer(frame.get(), 0);
+    if (status < 0) {
+        error = "cannot allocate a video frame: " + ffmpegError(status);
+        return nullptr;
+    }
+    return frame;
+}
+
+// Converts a picture of the video's size into dst (of any pixel format).
+bool convertPicture(const VideoPicture& picture, AVFrame* dst, ScalerPtr& scaler, std::string& error) {
+    if (picture.width != dst->width || picture.height != dst->height) {
+        error = "a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                " picture for a " + std::to_string(dst->width) + "x" + std::to_string(dst->height) +
+                " video";
+        return false;
+    }
+    const int rowBytes = picture.width * 4;
+    // Rows arrive bottom-up: start at the last row and step backwards.
+    const std::uint8_t* srcData[4] = {
+        picture.rgbx + static_cast<std::ptrdiff_t>(picture.height - 1) * rowBytes, nullptr, nullptr, nullptr};
+    const int srcStride[4] = {-rowBytes, 0, 0, 0};
+    scaler.reset(sws_getCachedContext(scaler.release(), picture.width, picture.height, AV_PIX_FMT_RGB0,
+                                      dst->width, dst->height, static_cast<AVPixelFormat>(dst->format),
+                                      SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    if (!scaler) {
+        error = "cannot convert the pictures for the encoder";
+        return false;
+    }
+    if (dst->format == AV_PIX_FMT_YUV420P) {
+        // Full-range RGB into limited-range BT.709, as the stream is tagged.
+        sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    }
+    const int status = av_frame_make_writable(dst);
+    if (status < 0) {
+        error = "cannot reuse a video frame: " + ffmpegError(status);
+        return false;
+    }
+    sws_scale(scaler.get(), srcData, srcStride, 0, picture.height, dst->data, dst->linesize);
+    return true;
+}
+
+// Hands a frame (or null to drain) to the encoder and writes every packet
+// it gives back.
+bool encode(VideoWriter& writer, const AVFrame* frame, std::string& error) {
+    VideoWriterState& s = *writer.state;
+    int status = avcodec_send_frame(s.encoder.get(), frame);
+    if (status < 0) {
+        error = "cannot encode a frame of '" + writer.path + "': " + ffmpegError(status);
+        return false;
+    }
+    for (;;) {
+        status = avcodec_receive_packet(s.encoder.get(), s.packet.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
+        if (status < 0) {
+            error = "cannot encode a frame of '" + writer.path + "': " + ffmpegError(status);
+            return false;
+        }
+        if (s.packet->duration == 0) s.packet->duration = 1;  // one frame, so the last one lasts too
+        av_packet_rescale_ts(s.packet.get(), s.encoder->time_base, s.stream->time_base);
+        s.packet->stream_index = s.stream->index;
+        status = av_interleaved_write_frame(s.container.get(), s.packet.get());
+        if (status < 0) {
+            error = "cannot write '" + writer.path + "': " + ffmpegError(status);
+            return false;
+        }
+    }
+}
+
+// A buffer source of BGRA pictures, for the palette filters.
+bool addPictureSource(AVFilterGraph* graph, const char* name, int width, int height,
+                      AVFilterContext*& source, std::string& error) {
+    char args[160];
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/50:pixel_aspect=1/1",
+                  width, height, static_cast<int>(AV_PIX_FMT_BGRA));
+    const int status =
+        avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), name, args, nullptr, graph);
+    if (status < 0) {
+        error = "cannot set up the GIF palette filters: " + ffmpegError(status);
+        return false;
+    }
+    return true;
+}
+
+bool buildFilterChain(FilterChain& chain, const char* filterName, const char* options, int width,
+                      int height, bool paletteInput, std::string& error) {
+    chain.graph.reset(avfilter_graph_alloc());
+    if (!chain.graph) {
+        error = "out of memory for the GIF palette filters";
+        return false;
+    }
+    AVFilterGraph* graph = chain.graph.get();
+    const AVFilter* filter = avfilter_get_by_name(filterName);
+    if (filter == nullptr) {
+        error = std::string("this machine's FFmpeg libraries have no '") + filterName +
+                "' filter, which .gif files need";
+        return false;
+    }
+    if (!addPictureSource(graph, "pictures", width, height, chain.pictures, error)) return false;
+    if (paletteInput &&
+        !addPictureSource(graph, "palette", kPaletteSide, kPaletteSide, chain.palette, error)) {
+        return false;
+    }
+    AVFilterContext* middle = nullptr;
+    int status = avfilter_graph_create_filter(&middle, filter, filterName, options, nullptr, graph);
+    if (status >= 0) {
+        status = avfilter_graph_create_filter(&chain.out, avfilter_get_by_name("buffersink"), "out",
+                                              nullptr, nullptr, graph);
+    }
+    if (status >= 0) status = avfilter_link(chain.pictures, 0, middle, 0);
+    if (status >= 0 && paletteInput) status = avfilter_link(chain.palette, 0, middle, 1);
+    if (status >= 0) status = avfilter_link(middle, 0, chain.out, 0);
+    if (status >= 0) status = avfilter_graph_config(graph, nullptr);
+    if (status < 0) {
+        error = std::string("cannot set up the GIF filter '") + filterName + "': " + ffmpegError(status);
+        return false;
+    }
+    return true;
+}
+
+bool pushToFilter(AVFilterContext* source, AVFrame* frame, std::string& error) {
+    const int status = av_buffersrc_add_frame_flags(source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (status < 0) {
+        error = "cannot pass a picture to the GIF palette filters: " + ffmpegError(status);
+        return false;
+    }
+    return true;
+}
+
+bool convertForFilters(VideoWriterState& s, const VideoPicture& picture, std::string& error) {
+    if (!s.rgbFrame) {
+        s.rgbFrame = allocatePicture(AV_PIX_FMT_BGRA, s.encoder->width, s.encoder->height, error);
+        if (!s.rgbFrame) return false;
+    }
+    return convertPicture(picture, s.rgbFrame.get(), s.toEncoder, error);
+}
+
+// Ends the palette statistics and takes the palette they give.
+bool makePalette(VideoWriterState& s, std::string& error) {
+    int status = av_buffersrc_add_frame_flags(s.paletteGen.pictures, nullptr, 0);
+    FramePtr palette(av_frame_alloc());
+    if (status >= 0 && palette) status = av_buffersink_get_frame(s.paletteGen.out, palette.get());
+    if (status < 0 || !palette) {
+        error = "cannot make the GIF palette: " + ffmpegError(status);
+        return false;
+    }
+    s.palette = std::move(palette);
+    s.paletteGen = FilterChain{};
+    return true;
+}
+
+bool startPaletteMapping(VideoWriterState& s, std::string& error) {
+    if (!buildFilterChain(s.paletteUse, "paletteuse", kPaletteUseOptions, s.encoder->width,
+                          s.encoder->height, true, error)) {
+        return false;
+    }
+    s.palette->pts = 0;
+    // One palette for the whole video: give it and close that input.
+    if (!pushToFilter(s.paletteUse.palette, s.palette.get(), error)) return false;
+    const int status = av_buffersrc_add_frame_flags(s.paletteUse.palette, nullptr, 0);
+    if (status < 0) {
+        error = "cannot pass the palette to the GIF filters: " + ffmpegError(status);
+        return false;
+    }
+    s.mapped.reset(av_frame_alloc());
+    if (!s.mapped) {
+        error = "out of memory for a video frame";
+        return false;
+    }
+    return true;
+}
+
+// Encodes every paletted picture the mapping filter has ready.
+bool encodeMapped(VideoWriter& writer, std::string& error) {
+    VideoWriterState& s = *writer.state;
+    for (;;) {
+        const int status = av_buffersink_get_frame(s.paletteUse.out, s.mapped.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
+        if (status < 0) {
+            error = "cannot map a picture to the GIF palette: " + ffmpegError(status);
+            return false;
+        }
+        const bool encoded = encode(writer, s.mapped.get(), error);
+        av_frame_unref(s.mapped.get());
+        if (!encoded) return false;
+    }
+}
+
+bool openEncoder(VideoWriter& w, const FormatSettings& settings, VideoFrameRate rate, std::string& error) {
+    VideoWriterState& s = *w.state;
+    const char* override = std::getenv("THALASSOR_VIDEO_ENCODER");
+    const std::string name = override != nullptr && override[0] != '\0' ? override : settings.encoder;
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    if (codec == nullptr) {
+        error = "this machine's FFmpeg libraries have no '" + name + "' encoder, which " +
+                settings.extension + " files are written with (install a libavcodec that has it, "
+                "or choose another of .mp4, .webm and .gif)";
+        return false;
+    }
+    s.encoder.reset(avcodec_alloc_context3(codec));
+    if (!s.encoder) {
+        error = "out of memory for the encoder";
+        return false;
+    }
+    AVCodecContext* c = s.encoder.get();
+    c->width = w.width;
+    c->height = w.height;
+    c->pix_fmt = settings.encoderPixels;
+    c->time_base = AVRational{rate.den, rate.num};
+    c->framerate = AVRational{rate.num, rate.den};
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->gop_size = std::max(1, kKeyFrameSeconds * rate.num / rate.den);
+    c->bit_rate = 0;  // constant quality, no bit rate target
+    c->thread_count = static_cast<int>(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 1L, kMaxEncoderThreads));
+    if (settings.encoderPixels == AV_PIX_FMT_YUV420P) {
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+    }
+    if (s.container->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    // Options this encoder does not know stay unused (another encoder named
+    // through the environment need not have them).
+    AVDictionary* options = nullptr;
+    av_dict_parse_string(&options, settings.encoderOptions, "=", ":", 0);
+    const int status = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    if (status < 0) {
+        error = "cannot open the '" + name + "' encoder for a " + std::to_string(w.width) + "x" +
+                std::to_string(w.height) + " video: " + ffmpegError(status);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool videoFormatForPath(const std::string& path, VideoFormat& format) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const FormatSettings& s : kFormats) {
+        if (extension == s.extension) {
+            format = s.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string& error) {
+    if (format == VideoFormat::Mp4 && (width % 2 != 0 || height % 2 != 0)) {
+        error = "an .mp4 video needs an even width and height, not " + std::to_string(width) + "x" +
+                std::to_string(height);
+        return false;
+    }
+    return true;
+}
+
+bool openVideo(const std::string& path, VideoFormat format, int width, int height, VideoFrameRate rate,
+               VideoWriter& out, std::string& error) {
+    out = VideoWriter{};
+    out.path = path;
+    out.format = format;
+    out.width = width;
+    out.height = height;
+    if (!checkVideoFrameSize(format, width, height, error)) return false;
+    if (format == VideoFormat::Gif && rate.den * 100 / rate.num > 65535) {
+        error = "a .gif video cannot hold frames more than 655 seconds apart";
+        return false;
+    }
+    av_log_set_level(AV_LOG_ERROR);
+
+    std::string tempPath;
+    if (!createTempFile(path, tempPath, error)) return false;
+    out.state.reset(new VideoWriterState);
+    VideoWriterState& s = *out.state;
+    s.tempPath = tempPath;
+    out.tempPath = tempPath;
+
+    const FormatSettings& settings = settingsFor(format);
+    AVFormatContext* container = nullptr;
+    int status = avformat_alloc_output_context2(&container, nullptr, settings.muxer, tempPath.c_str());
+    if (status < 0 || container == nullptr) {
+        error = std::string("this machine's FFmpeg libraries cannot write ") + settings.extension +
+                " files: " + ffmpegError(status);
+        abandonVideo(out);
+        return false;
+    }
+    s.container.reset(container);
+    if (!openEncoder(out, settings, rate, error)) {
+        abandonVideo(out);
+        return false;
+    }
+
+    s.stream = avformat_new_stream(container, nullptr);
+    s.packet.reset(av_packet_alloc());
+    if (s.stream == nullptr || !s.packet) {
+        error = "out of memory for the video stream";
+        abandonVideo(out);
+        return false;
+    }
+    s.stream->time_base = s.encoder->time_base;
+    s.stream->avg_frame_rate = s.encoder->framerate;
+    s.stream->sample_aspect_ratio = s.encoder->sample_aspect_ratio;
+    status = avcodec_parameters_from_context(s.stream->codecpar, s.encoder.get());
+    if (status >= 0) status = avio_open(&container->pb, tempPath.c_str(), AVIO_FLAG_WRITE);
+    if (status < 0) {
+        error = "cannot write '" + path + "': " + ffmpegError(status);
+        abandonVideo(out);
+        return false;
+    }
+    AVDictionary* muxerOptions = nullptr;
+    av_dict_parse_string(&muxerOptions, settings.muxerOptions, "=", ":", 0);
+    status = avformat_write_header(container, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (status < 0) {
+        error = "cannot write '" + path + "': " + ffmpegError(status);
+        abandonVideo(out);
+        return false;
+    }
+
+    if (settings.encoderPixels == AV_PIX_FMT_PAL8) {
+        if (!buildFilterChain(s.paletteGen, "palettegen", kPaletteGenOptions, width, height, false,
+                              error)) {
+            abandonVideo(out);
+            return false;
+        }
+    } else {
+        s.encoderFrame = allocatePicture(settings.encoderPixels, width, height, error);
+        if (!s.encoderFrame) {
+            abandonVideo(out);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool videoFormatHasPalette(VideoFormat format) { return format == VideoFormat::Gif; }
+
+bool addVideoPaletteSample(VideoWriter& writer, const VideoPicture& picture, std::string& error) {
+    if (!writer.state || !writer.state->paletteGen.graph) {
+        error = "palette samples for a video without a palette, or after its first frame";
+        return false;
+    }
+    VideoWriterState& s = *writer.state;
+    if (!convertForFilters(s, picture, error)) return false;
+    s.rgbFrame->pts = s.samples++;
+    return pushToFilter(s.paletteGen.pictures, s.rgbFrame.get(), error);
+}
+
+bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::string& error) {
+    if (!writer.state) {
+        error = "the video '" + writer.path + "' is closed";
+        return false;
+    }
+    VideoWriterState& s = *writer.state;
+    bool ok = true;
+    if (s.encoder->pix_fmt == AV_PIX_FMT_PAL8) {
+        // No samples given: the first frame makes the palette.
+        if (s.paletteGen.graph && s.samples == 0) ok = addVideoPaletteSample(writer, picture, error);
+        if (ok && s.paletteGen.graph) ok = makePalette(s, error);
+        if (ok && !s.paletteUse.graph) ok = startPaletteMapping(s, error);
+        ok = ok && convertForFilters(s, picture, error);
+        if (ok) {
+            s.rgbFrame->pts = s.nextPts;
+            ok = pushToFilter(s.paletteUse.pictures, s.rgbFrame.get(), error) && encodeMapped(writer, error);
+        }
+    } else {
+        ok = convertPicture(picture, s.encoderFrame.get(), s.toEncoder, error);
+        if (ok) {
+            s.encoderFrame->pts = s.nextPts;
+            ok = encode(writer, s.encoderFrame.get(), error);
+        }
+    }
+    if (!ok) {
+        abandonVideo(writer);
+        return false;
+    }
+    ++s.nextPts;
+    ++writer.framesWritten;
+    return true;
+}
+
+bool finishVideo(VideoWriter& writer, std::string& error) {
+    if (!writer.state) {
+        error = "the video '" + writer.path + "' is closed";
+        return false;
+    }
+    VideoWriterState& s = *writer.state;
+    if (writer.framesWritten == 0) {
+        error = "no frames for '" + writer.path + "'";
+        abandonVideo(writer);
+        return false;
+    }
+    bool ok = true;
+    if (s.paletteUse.graph) {
+        const int status = av_buffersrc_add_frame_flags(s.paletteUse.pictures, nullptr, 0);
+        ok = status >= 0 && encodeMapped(writer, error);
+        if (status < 0) error = "cannot finish the GIF palette mapping: " + ffmpegError(status);
+    }
+    ok = ok && encode(writer, nullptr, error);
+    if (ok) {
+        const int status = av_write_trailer(s.container.get());
+        if (status < 0) {
+            error = "cannot write '" + writer.path + "': " + ffmpegError(status);
+            ok = false;
+        }
+    }
+    if (ok) {
+        AVIOContext* io = s.container->pb;
+        const int status = io != nullptr ? avio_closep(&s.container->pb) : 0;
+        if (status < 0) {
+            error = "cannot write '" + writer.path + "': " + ffmpegError(status);
+            ok = false;
+        }
+    }
+    if (ok && std::rename(s.tempPath.c_str(), writer.path.c_str()) != 0) {
+        error = "cannot write '" + writer.path + "': " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok) s.keepFile = true;
+    writer.state.reset();
+    return ok;
+}
+
+void abandonVideo(VideoWriter& writer) { writer.state.reset(); }

@@ -1,0 +1,73 @@
+// Video files drawn by thalassor-render, written through FFmpeg's libraries:
+// H.264 in MP4, VP9 in WebM or an animated GIF, chosen by the file name.
+//
+// The file is written under a temporary name in the same directory and
+// renamed only when it is complete, so a failed or abandoned video leaves
+// nothing behind: not the file asked for and not the temporary one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum class VideoFormat { Mp4, WebM, Gif };
+
+// The format a file name asks for by its extension (.mp4, .webm, .gif, in
+// any letter case); false when it asks for none of them.
+bool videoFormatForPath(const std::string& path, VideoFormat& format);
+
+// Checks a frame size against what the format can store; false with a
+// message naming the size otherwise (H.264 in 4:2:0 needs even sides).
+bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string& error);
+
+// Frames per second as a fraction, so 50 / 3 stays exact.
+struct VideoFrameRate {
+    int num = 50;
+    int den = 1;
+};
+
+// One drawn picture of the video's size: RGB bytes with a fourth byte per
+// pixel that is ignored (the window shows no alpha), rows from the bottom up
+// as OpenGL reads them.
+struct VideoPicture {
+    const unsigned char* rgbx = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+struct VideoWriterState;  // the FFmpeg objects, seen only by video_writer.cpp
+struct VideoWriterStateDeleter {
+    void operator()(VideoWriterState* state) const;  // frees, and removes an unfinished file
+};
+
+struct VideoWriter {
+    std::string path;      // the file asked for
+    std::string tempPath;  // where it grows until finishVideo renames it
+    VideoFormat format = VideoFormat::Mp4;
+    int width = 0;
+    int height = 0;
+    std::int64_t framesWritten = 0;
+    std::unique_ptr<VideoWriterState, VideoWriterStateDeleter> state;  // null when closed
+};
+
+// Creates the temporary file and opens the encoder and the container, so a
+// path that cannot be written or an encoder this machine lacks is reported
+// before any frame is drawn. The environment variable THALASSOR_VIDEO_ENCODER
+// names another FFmpeg encoder to use instead of the format's own.
+bool openVideo(const std::string& path, VideoFormat format, int width, int height,
+               VideoFrameRate rate, VideoWriter& out, std::string& error);
+
+// A GIF has one palette for all its frames, made from sample pictures given
+// before the first frame (a few spread over the whole video are enough).
+bool videoFormatHasPalette(VideoFormat format);
+bool addVideoPaletteSample(VideoWriter& writer, const VideoPicture& picture, std::string& error);
+
+// Converts, encodes and writes one frame.
+bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::string& error);
+
+// Drains the encoder, completes the container and renames the file to its
+// own name. On failure the temporary file is removed.
+bool finishVideo(VideoWriter& writer, std::string& error);
+
+// Stops and removes the unfinished file; safe on a closed writer.
+void abandonVideo(VideoWriter& writer);
