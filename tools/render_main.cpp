@@ -10,12 +10,13 @@
 #include "tools/png_io.h"
 #include "tools/render_setup.h"
 #include "tools/replay.h"
+#include "tools/video_render.h"
 
 namespace {
 
 const char kUsage[] =
     "Usage: thalassor-render [--ticks N] [--size WxH] [--out FILE.png] [--textures DIR]\n"
-    "                        [--every K] [SCRIPT]\n"
+    "                        [--every K] [--video FILE] [--jobs N] [SCRIPT]\n"
     "\n"
     "Replays the input events of SCRIPT through the Thalassor simulation, as\n"
     "thalassor-trace does, and draws the frame after the last tick without a window\n"
@@ -29,6 +30,13 @@ const char kUsage[] =
     "                  untextured, with a warning\n"
     "  --every K       also write FILE-000000.png, FILE-00000K.png, ... for tick 0\n"
     "                  and every K-th tick\n"
+    "  --video FILE    instead of pictures, write a video of tick 0 and every tick\n"
+    "                  (every K-th with --every K: 50/K frames per second) to\n"
+    "                  FILE.mp4 (H.264), FILE.webm (VP9) or FILE.gif; a progress\n"
+    "                  line shows on a terminal. THALASSOR_VIDEO_ENCODER=NAME\n"
+    "                  uses that FFmpeg encoder instead of the format's own\n"
+    "  --jobs N        draw the video's frames in N processes at once, 1 to 64\n"
+    "                  (default: one for every 4 cores, at most 4)\n"
     "  --help          show this help\n"
     "\n"
     "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input),\n"
@@ -36,7 +44,7 @@ const char kUsage[] =
     "If a quit event ends the replay, the frame of that moment is drawn.\n"
     "\n"
     "Exit status: 0 on success, 1 when no rendering context can be made,\n"
-    "2 on bad input or when a picture cannot be written.\n";
+    "2 on bad input or when a picture or video cannot be written.\n";
 
 constexpr std::int64_t kMaxSide = 8192;
 
@@ -104,11 +112,15 @@ struct Options {
     std::string out = "thalassor.png";
     std::string textureDir;
     std::string scriptPath = "-";
+    std::string video;  // empty: pictures
+    VideoFormat videoFormat = VideoFormat::Mp4;
+    std::int64_t jobs = 0;  // 0: as many as the machine is worth
 };
 
 // Returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
     bool haveScript = false;
+    bool haveOut = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -117,7 +129,7 @@ int parseOptions(int argc, char** argv, Options& options) {
         }
         const bool takesValue =
             arg == "--ticks" || arg == "--every" || arg == "--size" || arg == "--out" ||
-            arg == "--textures";
+            arg == "--textures" || arg == "--video" || arg == "--jobs";
         if (takesValue && i + 1 >= argc) return badUsage("option " + arg + " needs a value");
         const std::string value = takesValue ? argv[i + 1] : "";
         if (arg == "--ticks" || arg == "--every") {
@@ -134,6 +146,17 @@ int parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--out") {
             if (value.empty()) return badUsage("option --out: empty file name");
             options.out = value;
+            haveOut = true;
+        } else if (arg == "--video") {
+            if (value.empty()) return badUsage("option --video: empty file name");
+            if (!videoFormatForPath(value, options.videoFormat)) {
+                return badUsage("option --video: '" + value + "' does not end in .mp4, .webm or .gif");
+            }
+            options.video = value;
+        } else if (arg == "--jobs") {
+            if (!parseInteger(value, 1, 64, options.jobs)) {
+                return badUsage("option --jobs: '" + value + "' is not a whole number from 1 to 64");
+            }
         } else if (arg == "--textures") {
             if (!isDirectory(value)) {
                 return badUsage("option --textures: '" + value + "' is not an existing directory");
@@ -150,7 +173,30 @@ int parseOptions(int argc, char** argv, Options& options) {
         }
         if (takesValue) ++i;
     }
+    if (options.jobs > 0 && options.video.empty()) {
+        return badUsage("option --jobs is for --video only");
+    }
+    if (!options.video.empty()) {
+        std::string error;
+        if (haveOut) return badUsage("options --video and --out cannot be used together");
+        if (!checkVideoFrameSize(options.videoFormat, options.width, options.height, error)) {
+            return badUsage("option --size: " + error);
+        }
+    }
     return -1;
+}
+
+VideoJob videoJob(const Options& options) {
+    VideoJob job;
+    job.path = options.video;
+    job.format = options.videoFormat;
+    job.width = options.width;
+    job.height = options.height;
+    job.ticks = options.ticks;
+    job.every = options.every > 0 ? options.every : 1;
+    job.progress = isatty(STDERR_FILENO) != 0;
+    job.workers = static_cast<int>(options.jobs);
+    return job;
 }
 
 }  // namespace
@@ -161,24 +207,34 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
 
     std::string error;
-    if (!canWrite(options.out, error)) return failure(error, 2);
+    if (options.video.empty() && !canWrite(options.out, error)) return failure(error, 2);
     ReplayScript script;
     if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);
+
+    const std::string where = options.textureDir.empty() ? "the working directory"
+                                                         : "'" + options.textureDir + "'";
+    auto warnAboutTextures = [&](bool sandLoaded, bool surfaceLoaded) {
+        if (!sandLoaded) {
+            std::fprintf(stderr, "thalassor-render: warning: no sand.raw in %s; the sea floor is "
+                                 "drawn untextured\n", where.c_str());
+        }
+        if (!surfaceLoaded) {
+            std::fprintf(stderr, "thalassor-render: warning: no surface.raw in %s; the ground "
+                                 "plane is drawn untextured\n", where.c_str());
+        }
+    };
+    if (!options.video.empty()) {
+        // The video draws in processes of its own, before any context here.
+        const int videoStatus =
+            renderVideo(videoJob(options), script, options.textureDir, warnAboutTextures, error);
+        return videoStatus == 0 ? 0 : failure(error, videoStatus);
+    }
 
     RenderSetup setup;
     if (!setUpRendering(options.textureDir, options.width, options.height, setup, error)) {
         return failure("no rendering context: " + error, 1);
     }
-    const std::string where = options.textureDir.empty() ? "the working directory"
-                                                         : "'" + options.textureDir + "'";
-    if (!setup.sandLoaded) {
-        std::fprintf(stderr, "thalassor-render: warning: no sand.raw in %s; the sea floor is "
-                             "drawn untextured\n", where.c_str());
-    }
-    if (!setup.surfaceLoaded) {
-        std::fprintf(stderr, "thalassor-render: warning: no surface.raw in %s; the ground plane "
-                             "is drawn untextured\n", where.c_str());
-    }
+    warnAboutTextures(setup.sandLoaded, setup.surfaceLoaded);
 
     RgbaImage frame;
     bool written = true;

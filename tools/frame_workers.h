@@ -1,0 +1,77 @@
+// Processes that draw the frames of a replay side by side. Drawing a frame
+// takes longer than a tick once the tank is full of bubbles, and almost all
+// of that time is spent on one thread in the software renderer, so a video
+// keeps up with real time only by drawing several frames at once. Each
+// process replays the whole script itself (the simulation costs
+// microseconds a tick, and every replay is identical), draws every N-th
+// frame with its own rendering context, and hands the pixels over in shared
+// memory. The frames come back in order, exactly as one process would have
+// drawn them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/replay.h"
+
+struct FrameWorkersJob {
+    const ReplayScript* script = nullptr;
+    std::string textureDir;
+    int width = 640;  // the frame size; a picture drawn at another size is scaled to fit it
+    int height = 480;
+    int workers = 1;
+    // Each pass replays the script from the start and draws the listed
+    // ticks, in increasing order.
+    std::vector<std::vector<std::int64_t>> passes;
+};
+
+struct FrameWorkers {
+    int count = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<pid_t> pids;
+    std::vector<int> fromWorker;  // pipes of messages, one per worker
+    std::vector<int> toWorker;    // pipes of released slots, one per worker
+    std::vector<int> taken;       // frames taken from each worker so far
+    std::vector<bool> ended;      // the worker has ended the current pass
+    unsigned char* shared = nullptr;  // every worker's frame slots
+    std::size_t sharedBytes = 0;
+    std::size_t pass = 0;
+    std::size_t nextInPass = 0;
+    bool sandLoaded = false;      // as the first worker found the texture files
+    bool surfaceLoaded = false;
+};
+
+// One frame ready in shared memory: RGBX rows bottom-up, of the job's size.
+struct WorkerFrame {
+    const unsigned char* rgbx = nullptr;
+    std::int64_t tick = 0;
+    int worker = 0;
+};
+
+enum class WorkerStatus { Frame, PassEnd, Failed };
+
+// Starts the workers and waits until each has its rendering set up. Must be
+// called before this process makes any rendering context or thread, since
+// the workers are forked from it. False with a message when a worker cannot
+// start or set up its rendering (noContext tells the second case).
+bool startFrameWorkers(const FrameWorkersJob& job, FrameWorkers& out, bool& noContext,
+                       std::string& error);
+
+// The next frame of the current pass, in tick order; PassEnd once the pass
+// is complete (also when a quit event ended its replay early), after which
+// the next call starts the next pass.
+WorkerStatus takeWorkerFrame(FrameWorkers& workers, WorkerFrame& frame, std::string& error);
+
+// Gives a frame's memory back to its worker; call once per frame taken.
+void releaseWorkerFrame(FrameWorkers& workers, const WorkerFrame& frame);
+
+// Waits for the workers to exit (after their last pass) or stops them, and
+// frees what they shared. Safe on a record that was never started.
+void stopFrameWorkers(FrameWorkers& workers);
+
+// The number of workers worth starting on this machine.
+int defaultFrameWorkerCount();

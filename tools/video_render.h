@@ -1,0 +1,39 @@
+// thalassor-render --video: every K-th tick of a replay drawn on the headless
+// context and encoded into one video file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tools/replay.h"
+#include "tools/video_writer.h"
+
+struct VideoJob {
+    std::string path;
+    VideoFormat format = VideoFormat::Mp4;
+    int width = 640;   // the video's frame size, which is also the first drawing size
+    int height = 480;
+    std::int64_t ticks = 100;
+    std::int64_t every = 1;    // ticks per frame: 50 / every frames per second
+    bool progress = false;     // rewrite a progress line on standard error
+    int workers = 0;           // drawing processes; 0: as many as the machine is worth
+};
+
+// Frames of a video of `ticks` ticks: tick 0 and every `every`-th tick.
+std::int64_t videoFrameCount(std::int64_t ticks, std::int64_t every);
+
+// The progress line, without its leading carriage return.
+std::string videoProgressLine(std::int64_t done, std::int64_t total, double seconds);
+
+// Draws the frames in worker processes (see frame_workers.h) and writes the
+// video. Must be called before this process makes a rendering context.
+// setUpDone is told which texture files the drawing found. Returns the exit
+// status: 0 when the video is written; 1 when no rendering context can be
+// made, 2 when the video cannot be written, each with a message. A failed
+// video leaves no file of its name, nor a temporary one. An interrupt or
+// termination signal removes the unfinished file and ends the process by
+// that signal.
+int renderVideo(const VideoJob& job, const ReplayScript& script, const std::string& textureDir,
+                const std::function<void(bool sandLoaded, bool surfaceLoaded)>& setUpDone,
+                std::string& error);
