@@ -10,9 +10,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # for architecture-independent packages) counts.
 native="$(dpkg --print-architecture 2>/dev/null || true)"
 installed() {
-  local own="$native" arch want flag state
+  local own="$native" arch flag state
   case "$1" in *:*) own="${1##*:}" ;; esac
-  while read -r arch want flag state; do
+  while read -r arch _ flag state; do
     if [ "$arch" = "$own" ] || [ "$arch" = all ]; then
       [ "$flag" = ok ] && [ "$state" = installed ] && return 0
     fi
