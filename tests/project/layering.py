@@ -47,8 +47,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 def code_files(root):
     for dirpath, dirnames, filenames in os.walk(root):
         rel = Path(dirpath).relative_to(root)
-        dirnames[:] = sorted(d for d in dirnames
-                             if not d.startswith(".") and not (rel == Path(".") and d.startswith("build")))
+        # Not the build folders, nor out/ (ignored output, as build*/).
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith(".") and not (
+            rel == Path(".") and (d.startswith("build") or d == "out")))
         for name in sorted(filenames):
             if Path(name).suffix in CODE:
                 yield (rel / name).as_posix()
