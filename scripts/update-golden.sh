@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Redraws the golden pictures in tests/golden/images from the current code,
-# one per line of tests/golden/cases.txt, and copies them to docs/pictures.
+# one per line of tests/golden/cases.txt. The README shows these files.
 # Usage: scripts/update-golden.sh [BUILD_DIR]   (default: build)
 # Look at every changed picture before committing it: the golden tests
 # accept whatever these files show.
@@ -15,7 +15,7 @@ cmake --build "$build" -j "$jobs" --target thalassor-render thalassor-texture-fi
 
 empty="$(mktemp -d)"
 trap 'rm -rf "$empty"' EXIT
-mkdir -p "$golden/images" "$root/docs/pictures"
+mkdir -p "$golden/images"
 
 while read -r name ticks textures script; do
   case "$name" in ''|'#'*) continue ;; esac
@@ -26,6 +26,5 @@ while read -r name ticks textures script; do
   esac
   "$build/tools/thalassor-render" --ticks "$ticks" --textures "$texture_dir" \
     --out "$golden/images/$name.png" "$golden/scripts/$script"
-  cp "$golden/images/$name.png" "$root/docs/pictures/$name.png"
   echo "drew $name.png"
 done < "$golden/cases.txt"

@@ -37,4 +37,7 @@ void renderFrame(int width, int height, RgbaImage& image) {
     image.width = width;
     image.height = height;
     readFramePixels(width, height, image.pixels);
+    // The frame buffer's alpha is what the blended pieces left behind, not a
+    // coverage: a window shows the colour alone, and so does the picture.
+    for (std::size_t a = 3; a < image.pixels.size(); a += 4) image.pixels[a] = 255;
 }

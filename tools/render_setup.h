@@ -23,5 +23,6 @@ bool setUpRendering(const std::string& textureDir, int width, int height, Render
 
 void tearDownRendering(RenderSetup& setup);
 
-// Draws the frame for the current world state and reads it back.
+// Draws the frame for the current world state and reads it back as the
+// window shows it: opaque, every alpha 255.
 void renderFrame(int width, int height, RgbaImage& image);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ protected:
     std::string script = dir.file("script.txt");
 
     void SetUp() override { std::ofstream(script) << "# nothing happens\n"; }
+
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     static RgbaImage read(const std::string& path) {
         RgbaImage image;
@@ -47,6 +53,26 @@ TEST_F(RenderTool, WritesAPictureOfTheRequestedSize) {
     const RgbaImage image = read(out);
     EXPECT_EQ(image.width, 96);
     EXPECT_EQ(image.height, 64);
+}
+
+// The frame buffer's alpha is left over from the blended pieces; a window
+// shows the colour alone, so the picture is stored opaque, as RGB.
+TEST_F(RenderTool, WritesOpaquePicturesAsTheWindowShowsThem) {
+    const std::string out = dir.file("opaque.png");
+    const ToolRun run = runTool(kRenderTool, {"--ticks", "0", "--size", "160x120", "--textures",
+                                              kTextureDir, "--out", out, script});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string file = readFile(out);
+    constexpr std::size_t kColourTypeAt = 25;  // in the IHDR chunk after the signature
+    ASSERT_GT(file.size(), kColourTypeAt);
+    EXPECT_EQ(int(file[kColourTypeAt]), 2) << "PNG colour type 2 is RGB, 6 is RGBA";
+    const RgbaImage image = read(out);
+    int translucent = 0;
+    for (std::size_t a = 3; a < image.pixels.size(); a += 4) translucent += image.pixels[a] != 255;
+    EXPECT_EQ(translucent, 0) << "pixels with alpha below 255";
+    // The top corner shows the cleared background, (0.6, 0.6, 0.8) in counts.
+    const std::uint8_t* corner = image.pixels.data();
+    EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{153, 153, 204}));
 }
 
 TEST_F(RenderTool, WritesNumberedPicturesEveryKTicks) {
