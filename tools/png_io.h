@@ -15,5 +15,7 @@ struct RgbaImage {
 // failure returns false with a message naming the file and the cause.
 bool writePng(const std::string& path, const RgbaImage& image, std::string& error);
 
-// Reads any PNG, converted to 8-bit RGBA.
+// Reads any PNG, converted to 8-bit RGBA. On failure the message names the
+// file and says what it is: missing, a directory, empty, not a PNG, a
+// truncated PNG or damaged data.
 bool readPng(const std::string& path, RgbaImage& image, std::string& error);
