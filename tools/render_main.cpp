@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/gl_headers.h"
 #include "tools/png_io.h"
 #include "tools/render_setup.h"
 #include "tools/replay.h"
@@ -32,6 +33,8 @@ const char kUsage[] =
     "                  with a warning\n"
     "  --every K       also write FILE-000000.png, FILE-00000K.png, ... for tick 0\n"
     "                  and every K-th tick\n"
+    "  --gl-info       print the renderer and version of the headless OpenGL\n"
+    "                  context (which the golden pictures are compared on), and exit\n"
     "  --help          show this help\n"
     "\n"
     "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input),\n"
@@ -107,6 +110,7 @@ struct Options {
     std::string out = "thalassor.png";
     std::string textureDir;
     std::string scriptPath = "-";
+    bool glInfo = false;
 };
 
 // Returns -1 to go on, else the exit status.
@@ -117,6 +121,10 @@ int parseOptions(int argc, char** argv, Options& options) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--gl-info") {
+            options.glInfo = true;
+            continue;
         }
         const bool takesValue =
             arg == "--ticks" || arg == "--every" || arg == "--size" || arg == "--out" ||
@@ -154,6 +162,23 @@ int parseOptions(int argc, char** argv, Options& options) {
         if (takesValue) ++i;
     }
     return -1;
+}
+
+// The strings that tell one OpenGL implementation (and its version) from
+// another: pictures drawn by the same one are the same to the byte.
+int printGlInfo() {
+    OffscreenContext context;
+    std::string error;
+    if (!createOffscreenContext(1, 1, context, error)) {
+        return failure("no rendering context: " + error, 1);
+    }
+    const auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value != nullptr ? reinterpret_cast<const char*>(value) : "(unknown)";
+    };
+    std::printf("GL_RENDERER: %s\nGL_VERSION: %s\n", text(GL_RENDERER), text(GL_VERSION));
+    destroyOffscreenContext(context);
+    return 0;
 }
 
 // The directory that holds this program, "" when it cannot be told.
@@ -198,6 +223,7 @@ int main(int argc, char** argv) {
     Options options;
     const int status = parseOptions(argc, argv, options);
     if (status >= 0) return status;
+    if (options.glInfo) return printGlInfo();
 
     std::string error;
     if (!canWrite(options.out, error)) return failure(error, 2);
