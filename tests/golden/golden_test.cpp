@@ -122,9 +122,19 @@ TEST(GoldenPictures, RenderedFramesMatchTheReferences) {
     ASSERT_EQ(info.status, 0) << info.output;
     const std::string references = readText(kGoldenDir + "/images/renderer.txt");
     ASSERT_FALSE(references.empty()) << "no renderer.txt beside the references";
-    const bool exact = info.output == references;
+    // Only the two lines: a driver may add messages of its own on standard error.
+    std::string drawnBy;
+    std::istringstream lines(info.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("GL_RENDERER: ", 0) == 0 || line.rfind("GL_VERSION: ", 0) == 0) {
+            drawnBy += line + "\n";
+        }
+    }
+    const bool exact = drawnBy == references;
+    std::string oneLine = references;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
     std::printf("%s\n", exact ? "same renderer as the references: exact comparison"
-                              : ("another renderer than the references' (" + references +
+                              : ("another renderer than the references' (" + oneLine +
                                  "): comparison within the tolerance")
                                     .c_str());
     TempDir work;
