@@ -34,7 +34,8 @@ def selections(sanitize):
     slow = SLOW + ([] if sanitize else SLOW_IN_THE_NORMAL_BUILD)
     return {
         "-L e2e": ["e2e.*", "reliability.StartupFaults"],
-        "-L render": ["render_tests", "reliability_texture_faults_test", "golden_test", "render_tool_test"],
+        "-L render": ["render_tests", "reliability_texture_faults_test", "golden_test", "render_tool_test",
+                      "golden_gl_calls.*", "golden_gl_calls_recorder"],
         "-L reliability": RELIABILITY,
         "-L reliability -LE valgrind": RELIABILITY + ["!reliability.Valgrind"],
         "-L valgrind": ["reliability.Valgrind"],
@@ -44,8 +45,8 @@ def selections(sanitize):
         "-L sim": ["sim_tests", "sim_no_allocation_test"],
         "-L app": ["app_logic_tests"],
         "-L shell": ["shell_test"],
-        "-L tools": ["trace_*", "textures_test", "render_tool_test"],
-        "-L golden": ["golden_test"],
+        "-L tools": ["trace_*", "textures_test", "render_tool_test", "compare_tool_test"],
+        "-L golden": ["golden_test", "golden_gl_calls.*"],
         "-L project": ["project.*"],
         "-L slow": slow,
         # The test command's own selections.
