@@ -18,3 +18,8 @@ ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" -LE no-sa
 
 # Bounded fuzzing runs (clang with libFuzzer), about a minute in all.
 "$root/scripts/fuzz.sh" --build-dir "$root/build-fuzz"
+
+# The Debian package: built, checked by lintian and tested as installed.
+if [ "${quick:-0}" = 0 ]; then
+  "$root/scripts/package-deb.sh" --test
+fi
