@@ -85,19 +85,27 @@ def format_usage(words, program):
 
 
 def parse_help(text, program):
-    """The help text as (synopsis words, description roff, options roff,
-    exit status roff)."""
+    """The help text as (the words of each form of the usage, description
+    roff, options roff, exit status roff)."""
     lines = text.rstrip("\n").split("\n")
     if not lines or not lines[0].startswith("Usage:"):
         fail("%s --help does not start with 'Usage:'" % program)
-    usage = lines[0][len("Usage:"):].split()
+    # One synopsis line per form of the command: an indented line that
+    # names the program again (or starts with "or:") begins another form,
+    # any other continues the one before.
+    forms = [lines[0][len("Usage:"):].split()]
     i = 1
     while i < len(lines) and lines[i].startswith(" ") and lines[i].strip():
-        usage += lines[i].split()
+        words = lines[i].split()
+        if words[0] == "or:":
+            words = words[1:]
+        if words and words[0] == program:
+            forms.append(words)
+        else:
+            forms[-1] += words
         i += 1
-    # The usage line may or may not start with the program's name.
-    if usage and usage[0] == program:
-        usage = usage[1:]
+    # A usage line may or may not start with the program's name.
+    forms = [form[1:] if form and form[0] == program else form for form in forms]
 
     blocks, block = [], []
     for line in lines[i:]:
@@ -130,7 +138,11 @@ def parse_help(text, program):
                     runs.append(("text", []))
                 runs[-1][1].append(line.strip())
             else:
-                fail("%s --help: cannot place the line %r" % (program, line))
+                # Indented by one space, or deeper with nothing above it:
+                # shown as text, so that nothing of the help is lost.
+                if not runs or runs[-1][0] != "text":
+                    runs.append(("text", []))
+                runs[-1][1].append(line.strip())
         for kind, content in runs:
             if kind == "text":
                 paragraph = " ".join(content)
@@ -144,7 +156,7 @@ def parse_help(text, program):
                 for term, texts in content:
                     target += [".TP", text_line(format_term(term, option_list)),
                                text_line(escape(" ".join(texts)))]
-    return usage, description, options, exit_status
+    return forms, description, options, exit_status
 
 
 def read_include(path):
@@ -191,9 +203,12 @@ def main(argv):
     if done.returncode != 0 or not done.stdout:
         fail("%s --help exited %d with %d bytes: %s" % (executable, done.returncode,
                                                         len(done.stdout), done.stderr.decode()))
-    usage, description, options, exit_status = parse_help(done.stdout.decode(), program)
+    forms, description, options, exit_status = parse_help(done.stdout.decode(), program)
 
-    sections = {"SYNOPSIS": [text_line(format_usage(usage, program))],
+    synopsis = []
+    for form in forms:
+        synopsis += [".br", text_line(format_usage(form, program))]
+    sections = {"SYNOPSIS": synopsis[1:],
                 "DESCRIPTION": description, "OPTIONS": options, "EXIT STATUS": exit_status}
     order = []
     summary = None

@@ -106,7 +106,7 @@ def page_words(path):
 
 
 # Labels of the help text that a page shows as its section headings.
-LABELS = {"Usage:": "SYNOPSIS", "Exit status:": "EXIT STATUS"}
+LABELS = {"Usage:": "SYNOPSIS", "or:": "SYNOPSIS", "Exit status:": "EXIT STATUS"}
 
 
 def help_missing_from_page(help_text, page):
