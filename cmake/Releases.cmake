@@ -38,9 +38,9 @@ function(thalassor_appstream_releases changelog out_var)
     endif()
   endforeach()
   if(NOT newest STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "${changelog} starts with version '${newest}', but the project is "
-                        "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} there "
-                        "(dch -v ${PROJECT_VERSION})")
+    message(FATAL_ERROR "${changelog} starts with version '${newest}', but the project's "
+                        "version in CMakeLists.txt is ${PROJECT_VERSION}: a release needs both, "
+                        "the version there and an entry here (dch -v VERSION)")
   endif()
   set(${out_var} "${releases}" PARENT_SCOPE)
 endfunction()
