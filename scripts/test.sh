@@ -70,6 +70,11 @@ fuzzing() {
   "$root/scripts/fuzz.sh" --build-dir "$root/build-fuzz" --werror
 }
 
+# The Debian package: built, checked by lintian and tested as installed.
+debian_package() {
+  "$root/scripts/package-deb.sh" --test
+}
+
 "$root/scripts/install-deps.sh"
 
 # One guarded line per stage: a slow stage is left out by --quick, one that
@@ -79,4 +84,5 @@ started=$SECONDS
 stage "normal build" normal_build
 stage "sanitizer build" sanitizer_build
 [ "$quick" -eq 1 ] || stage "fuzzing" fuzzing
+[ "$quick" -eq 1 ] || stage "Debian package" debian_package
 echo "== test.sh: all passed in $((SECONDS - started)) s$([ "$quick" -eq 0 ] || echo " (quick: slow cases left out)")"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/test.sh with fake cmake, ctest, install-deps.sh and fuzz.sh: the
+"""scripts/test.sh with fake cmake, ctest, install-deps.sh, fuzz.sh and package-deb.sh: the
 stages it runs, what each ctest leaves out, --quick, and that a failing
 stage fails the whole run at once.
 
@@ -31,6 +31,7 @@ FULL = [
     "cmake --build ROOT/build-sanitize -j JOBS",
     "ctest --test-dir ROOT/build-sanitize --output-on-failure -j JOBS -LE no-sanitize",
     "fuzz.sh --build-dir ROOT/build-fuzz --werror",
+    "package-deb.sh --test",
 ]
 QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:7]]
 QUICK[3] += " -LE slow"
@@ -41,7 +42,8 @@ CASES = [
     (["--quick"], None, 0, QUICK),
     ([], "ctest --test-dir ROOT/build ", 3, FULL[:4]),
     ([], "cmake --build ROOT/build-sanitize", 3, FULL[:6]),
-    ([], "fuzz.sh", 3, FULL),
+    ([], "fuzz.sh", 3, FULL[:8]),
+    ([], "package-deb.sh", 3, FULL),
     (["--quick"], "ctest --test-dir ROOT/build-sanitize", 3, QUICK),
     (["--fast"], None, 2, []),
 ]
@@ -62,7 +64,8 @@ def main():
         scripts.mkdir(parents=True)
         bin_dir.mkdir()
         shutil.copy(sys.argv[1], scripts / "test.sh")
-        for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", bin_dir / "cmake", bin_dir / "ctest"):
+        for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh",
+                     bin_dir / "cmake", bin_dir / "ctest"):
             path.write_text(FAKE.format(name=path.name))
             path.chmod(0o755)
         log = Path(tmp) / "log"
