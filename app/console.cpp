@@ -6,14 +6,31 @@
 
 #include "app/platform_console.h"
 
-int consoleMessage(const char* format, ...) {
+namespace {
+
+int formatAndWrite(void (*write)(const char*, std::size_t), const char* format, va_list args) {
     char buffer[kConsoleBufferBytes];
-    va_list args;
-    va_start(args, format);
     const int formatted = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     if (formatted < 0) return formatted;
     // Written as text, never as a format: a '%' in an argument stays a '%'.
-    platformWriteConsole(buffer, std::strlen(buffer));
+    write(buffer, std::strlen(buffer));
+    return formatted;
+}
+
+}  // namespace
+
+int consoleMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int formatted = formatAndWrite(platformWriteConsole, format, args);
+    va_end(args);
+    return formatted;
+}
+
+int consoleWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int formatted = formatAndWrite(platformWriteConsoleError, format, args);
+    va_end(args);
     return formatted;
 }

@@ -2,6 +2,8 @@
 
 #include <GL/glut.h>
 
+#include <string>
+
 #include "app/console.h"
 #include "app/frame_clock.h"
 #include "app/scene_state.h"
@@ -13,11 +15,15 @@
 namespace {
 
 // Loads one texture file with its console line: the loading message, then
-// the outcome behind it on the same line.
+// the outcome behind it on the same line. A file of the wrong length still
+// loads, with a warning of its own after that line.
 int loadTextureReported(int name, const char* path) {
     consoleMessage("Loading texture %s...", path);
-    const int loaded = loadTexture(name, path, kTextureSize, kTextureSize);
+    TextureFileInfo info;
+    const int loaded = loadTexture(name, path, kTextureSize, kTextureSize, &info);
     consoleMessage(loaded == 1 ? "OK\n" : "FAILURE!\n");
+    const std::string warning = textureSizeWarning(path, info);
+    if (!warning.empty()) consoleWarning("thalassor: warning: %s\n", warning.c_str());
     return loaded;
 }
 

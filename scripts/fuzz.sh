@@ -2,9 +2,10 @@
 # Builds the two libFuzzer targets with clang (ASan + UBSan) in a build
 # directory of their own and runs each for a bounded time as ctest tests.
 #
-#   scripts/fuzz.sh [--build-dir DIR] [--seconds N]
+#   scripts/fuzz.sh [--build-dir DIR] [--seconds N] [--werror]
 #
 # Defaults: DIR = build-fuzz beside the sources, N = 25 seconds per target.
+# --werror: warnings are errors (THALASSOR_WERROR), as in the test command.
 # New inputs collect in DIR/fuzz/corpus/<target>, crashes in
 # DIR/fuzz/fuzz-artifacts/. For a long run, see docs/reliability.md.
 set -euo pipefail
@@ -12,9 +13,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 build="$root/build-fuzz"
 seconds=25
+werror=OFF
 
 usage() {
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 while [ $# -gt 0 ]; do
@@ -27,6 +29,7 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] ||
         { echo "fuzz.sh: --seconds needs a whole number of 1 or more" >&2; exit 2; }
       seconds="$2"; shift 2 ;;
+    --werror) werror=ON; shift ;;
     *) echo "fuzz.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -38,7 +41,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTHALASSOR_FUZZ=ON -DTHALASSOR_SANITIZE=ON -DTHALASSOR_BUILD_TESTS=OFF \
-  -DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_FUZZ_SECONDS="$seconds"
+  -DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_FUZZ_SECONDS="$seconds" -DTHALASSOR_WERROR="$werror"
 cmake --build "$build" -j "$jobs" --target replay_fuzzer texture_fuzzer
 log="$build/fuzz/last-run.log"
 status=0

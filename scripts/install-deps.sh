@@ -5,13 +5,27 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
+# With a second architecture enabled, dpkg-query answers once per
+# architecture it knows the package for; only the machine's own (or "all",
+# for architecture-independent packages) counts.
+native="$(dpkg --print-architecture 2>/dev/null || true)"
+installed() {
+  local own="$native" arch flag state
+  case "$1" in *:*) own="${1##*:}" ;; esac
+  while read -r arch _ flag state; do
+    if [ "$arch" = "$own" ] || [ "$arch" = all ]; then
+      [ "$flag" = ok ] && [ "$state" = installed ] && return 0
+    fi
+  done < <(dpkg-query -W -f='${Architecture} ${Status}\n' "$1" 2>/dev/null || true)
+  return 1
+}
+
 missing=()
 while read -r pkg; do
   pkg="${pkg%%#*}"
   pkg="$(echo "$pkg" | tr -d '[:space:]')"
   [ -n "$pkg" ] || continue
-  status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
-  [ "$status" = "install ok installed" ] || missing+=("$pkg")
+  installed "$pkg" || missing+=("$pkg")
 done < "$here/debian-packages.txt"
 
 if [ "${#missing[@]}" -eq 0 ]; then

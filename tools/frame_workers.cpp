@@ -35,14 +35,22 @@ constexpr std::size_t kMaxSharedBytes = std::size_t(1) << 30;
 
 enum MessageKind : std::int32_t { kReady = 1, kFrame = 2, kPassEnd = 3, kSetUpFailed = 4 };
 
+// How a worker found a texture file, for the parent's warnings.
+struct TextureReport {
+    std::int32_t loaded = 0;
+    std::int64_t fileBytes = -1;
+    std::int64_t expectedBytes = 0;
+    char path[1024] = {0};
+};
+
 // Fixed-size messages, small enough for a pipe to deliver each whole.
 struct WorkerMessage {
     std::int32_t kind = 0;
     std::int32_t slot = 0;
     std::int64_t tick = 0;
-    std::int32_t sandLoaded = 0;
-    std::int32_t surfaceLoaded = 0;
-    char text[224] = {0};
+    TextureReport sand;
+    TextureReport surface;
+    char text[512] = {0};  // why the set-up failed
 };
 static_assert(sizeof(WorkerMessage) <= PIPE_BUF, "a message must reach the pipe in one piece");
 
@@ -161,6 +169,21 @@ void drawFrame(WorkerSide& w, std::int64_t tick) {
     sendOrDie(w, message);
 }
 
+void reportTexture(const TextureSource& source, bool loaded, TextureReport& report) {
+    report.loaded = loaded;
+    report.fileBytes = source.info.fileBytes;
+    report.expectedBytes = source.info.expectedBytes;
+    std::snprintf(report.path, sizeof report.path, "%s", source.path.c_str());
+}
+
+void takeTextureReport(TextureReport& report, TextureSource& source, bool& loaded) {
+    report.path[sizeof report.path - 1] = '\0';
+    source.path = report.path;
+    source.info.fileBytes = report.fileBytes;
+    source.info.expectedBytes = report.expectedBytes;
+    loaded = report.loaded != 0;
+}
+
 [[noreturn]] void runWorker(WorkerSide& w) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the parent
     // The parent's interrupt handling is not the worker's.
@@ -169,15 +192,15 @@ void drawFrame(WorkerSide& w, std::int64_t tick) {
     RenderSetup setup;
     std::string error;
     WorkerMessage message;
-    if (!setUpRendering(w.job->textureDir, w.job->width, w.job->height, setup, error)) {
+    if (!setUpRendering(w.job->textureDirs, w.job->width, w.job->height, setup, error)) {
         message.kind = kSetUpFailed;
         std::snprintf(message.text, sizeof message.text, "%s", error.c_str());
         sendOrDie(w, message);
         endWorker(0);
     }
     message.kind = kReady;
-    message.sandLoaded = setup.sandLoaded;
-    message.surfaceLoaded = setup.surfaceLoaded;
+    reportTexture(setup.sand, setup.sandLoaded, message.sand);
+    reportTexture(setup.surface, setup.surfaceLoaded, message.surface);
     sendOrDie(w, message);
 
     // Every pass starts from the world as start-up left it.
@@ -314,8 +337,8 @@ bool startFrameWorkers(const FrameWorkersJob& job, FrameWorkers& out, bool& noCo
             return false;
         }
         if (i == 0) {
-            out.sandLoaded = message.sandLoaded != 0;
-            out.surfaceLoaded = message.surfaceLoaded != 0;
+            takeTextureReport(message.sand, out.setUp.sand, out.setUp.sandLoaded);
+            takeTextureReport(message.surface, out.setUp.surface, out.setUp.surfaceLoaded);
         }
     }
     return true;

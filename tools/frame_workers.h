@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/render_setup.h"
 #include "tools/replay.h"
 
 struct FrameWorkersJob {
     const ReplayScript* script = nullptr;
-    std::string textureDir;
+    std::vector<std::string> textureDirs;  // as setUpRendering takes them
     int width = 640;  // the frame size; a picture drawn at another size is scaled to fit it
     int height = 480;
     int workers = 1;
@@ -41,8 +42,7 @@ struct FrameWorkers {
     std::size_t sharedBytes = 0;
     std::size_t pass = 0;
     std::size_t nextInPass = 0;
-    bool sandLoaded = false;      // as the first worker found the texture files
-    bool surfaceLoaded = false;
+    RenderSetup setUp;  // the texture files as the first worker found them; no context
 };
 
 // One frame ready in shared memory: RGBX rows bottom-up, of the job's size.

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "render/gl_headers.h"
 #include "tools/png_io.h"
 #include "tools/render_setup.h"
 #include "tools/replay.h"
@@ -26,8 +28,10 @@ const char kUsage[] =
     "  --size WxH      picture size in pixels, each 1 to 8192 (default 640x480)\n"
     "  --out FILE.png  picture to write (default thalassor.png)\n"
     "  --textures DIR  directory holding sand.raw and surface.raw (default: the\n"
-    "                  working directory); a missing file leaves its surface\n"
-    "                  untextured, with a warning\n"
+    "                  working directory, and for a file missing there the\n"
+    "                  textures that the build or the install put beside the\n"
+    "                  program); a missing file leaves its surface untextured,\n"
+    "                  with a warning\n"
     "  --every K       also write FILE-000000.png, FILE-00000K.png, ... for tick 0\n"
     "                  and every K-th tick\n"
     "  --video FILE    instead of pictures, write a video of tick 0 and every tick\n"
@@ -37,6 +41,8 @@ const char kUsage[] =
     "                  uses that FFmpeg encoder instead of the format's own\n"
     "  --jobs N        draw the video's frames in N processes at once, 1 to 64\n"
     "                  (default: one for every 4 cores, at most 4)\n"
+    "  --gl-info       print the renderer and version of the headless OpenGL\n"
+    "                  context (which the golden pictures are compared on), and exit\n"
     "  --help          show this help\n"
     "\n"
     "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input),\n"
@@ -115,6 +121,7 @@ struct Options {
     std::string video;  // empty: pictures
     VideoFormat videoFormat = VideoFormat::Mp4;
     std::int64_t jobs = 0;  // 0: as many as the machine is worth
+    bool glInfo = false;
 };
 
 // Returns -1 to go on, else the exit status.
@@ -126,6 +133,10 @@ int parseOptions(int argc, char** argv, Options& options) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--gl-info") {
+            options.glInfo = true;
+            continue;
         }
         const bool takesValue =
             arg == "--ticks" || arg == "--every" || arg == "--size" || arg == "--out" ||
@@ -199,12 +210,66 @@ VideoJob videoJob(const Options& options) {
     return job;
 }
 
+// The strings that tell one OpenGL implementation (and its version) from
+// another: pictures drawn by the same one are the same to the byte.
+int printGlInfo() {
+    OffscreenContext context;
+    std::string error;
+    if (!createOffscreenContext(1, 1, context, error)) {
+        return failure("no rendering context: " + error, 1);
+    }
+    const auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value != nullptr ? reinterpret_cast<const char*>(value) : "(unknown)";
+    };
+    std::printf("GL_RENDERER: %s\nGL_VERSION: %s\n", text(GL_RENDERER), text(GL_VERSION));
+    destroyOffscreenContext(context);
+    return 0;
+}
+
+// The directory that holds this program, "" when it cannot be told.
+std::string programDirectory() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/') + 1);
+}
+
+// Where the textures are looked for, in order. The build paints them into
+// the program's own directory and the install puts them in its data
+// directory; both are found relative to this tool, wherever the tree lies.
+std::vector<std::string> textureDirectories(const std::string& chosen) {
+    if (!chosen.empty()) return {chosen};
+    std::vector<std::string> dirs{""};
+    const std::string here = programDirectory();
+    if (!here.empty()) {
+        dirs.push_back(here + THALASSOR_BUILD_TEXTURE_DIR);
+        dirs.push_back(here + THALASSOR_INSTALLED_TEXTURE_DIR);
+    }
+    return dirs;
+}
+
+void warnAboutTexture(const TextureSource& source, bool loaded, const char* file,
+                      const std::string& where, const char* surface) {
+    if (source.info.fileBytes < 0) {
+        std::fprintf(stderr, "thalassor-render: warning: no %s in %s; %s is drawn untextured\n",
+                     file, where.c_str(), surface);
+    } else if (!loaded) {
+        std::fprintf(stderr, "thalassor-render: warning: %s could not be made into a texture; %s "
+                             "is drawn untextured\n", source.path.c_str(), surface);
+    }
+    const std::string size = textureSizeWarning(source.path.c_str(), source.info);
+    if (!size.empty()) std::fprintf(stderr, "thalassor-render: warning: %s\n", size.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     const int status = parseOptions(argc, argv, options);
     if (status >= 0) return status;
+    if (options.glInfo) return printGlInfo();
 
     std::string error;
     if (options.video.empty() && !canWrite(options.out, error)) return failure(error, 2);
@@ -213,28 +278,24 @@ int main(int argc, char** argv) {
 
     const std::string where = options.textureDir.empty() ? "the working directory"
                                                          : "'" + options.textureDir + "'";
-    auto warnAboutTextures = [&](bool sandLoaded, bool surfaceLoaded) {
-        if (!sandLoaded) {
-            std::fprintf(stderr, "thalassor-render: warning: no sand.raw in %s; the sea floor is "
-                                 "drawn untextured\n", where.c_str());
-        }
-        if (!surfaceLoaded) {
-            std::fprintf(stderr, "thalassor-render: warning: no surface.raw in %s; the ground "
-                                 "plane is drawn untextured\n", where.c_str());
-        }
+    auto warnAboutTextures = [&](const RenderSetup& setup) {
+        warnAboutTexture(setup.sand, setup.sandLoaded, "sand.raw", where, "the sea floor");
+        warnAboutTexture(setup.surface, setup.surfaceLoaded, "surface.raw", where, "the ground plane");
     };
     if (!options.video.empty()) {
         // The video draws in processes of its own, before any context here.
-        const int videoStatus =
-            renderVideo(videoJob(options), script, options.textureDir, warnAboutTextures, error);
+        const int videoStatus = renderVideo(videoJob(options), script,
+                                            textureDirectories(options.textureDir),
+                                            warnAboutTextures, error);
         return videoStatus == 0 ? 0 : failure(error, videoStatus);
     }
 
     RenderSetup setup;
-    if (!setUpRendering(options.textureDir, options.width, options.height, setup, error)) {
+    if (!setUpRendering(textureDirectories(options.textureDir), options.width, options.height,
+                        setup, error)) {
         return failure("no rendering context: " + error, 1);
     }
-    warnAboutTextures(setup.sandLoaded, setup.surfaceLoaded);
+    warnAboutTextures(setup);
 
     RgbaImage frame;
     bool written = true;

@@ -13,21 +13,36 @@ std::string joinPath(const std::string& dir, const char* name) {
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// Loads the file from the first directory where it opens.
+int loadFromFirst(const std::vector<std::string>& dirs, int name, const char* file,
+                  TextureSource& source) {
+    int loaded = 0;
+    for (const std::string& dir : dirs) {
+        source.path = joinPath(dir, file);
+        loaded = loadTexture(name, source.path.c_str(), kTextureSize, kTextureSize, &source.info);
+        if (source.info.fileBytes >= 0) break;
+    }
+    return loaded;
+}
+
 }  // namespace
 
-bool setUpRendering(const std::string& textureDir, int width, int height, RenderSetup& setup,
-                    std::string& error) {
+bool setUpRendering(const std::vector<std::string>& textureDirs, int width, int height,
+                    RenderSetup& setup, std::string& error) {
     if (!createOffscreenContext(width, height, setup.context, error)) return false;
-    const std::string sand = joinPath(textureDir, "sand.raw");
-    const std::string surface = joinPath(textureDir, "surface.raw");
-    world.sandTextureLoaded = loadTexture(kSandTextureName, sand.c_str(), kTextureSize, kTextureSize);
+    world.sandTextureLoaded = loadFromFirst(textureDirs, kSandTextureName, "sand.raw", setup.sand);
     world.surfaceTextureLoaded =
-        loadTexture(kSurfaceTextureName, surface.c_str(), kTextureSize, kTextureSize);
+        loadFromFirst(textureDirs, kSurfaceTextureName, "surface.raw", setup.surface);
     setup.sandLoaded = world.sandTextureLoaded != 0;
     setup.surfaceLoaded = world.surfaceTextureLoaded != 0;
     computeAllMeshFaceNormals();
     onReshape(width, height);
     return true;
+}
+
+bool setUpRendering(const std::string& textureDir, int width, int height, RenderSetup& setup,
+                    std::string& error) {
+    return setUpRendering(std::vector<std::string>{textureDir}, width, height, setup, error);
 }
 
 void tearDownRendering(RenderSetup& setup) { destroyOffscreenContext(setup.context); }
@@ -37,4 +52,7 @@ void renderFrame(int width, int height, RgbaImage& image) {
     image.width = width;
     image.height = height;
     readFramePixels(width, height, image.pixels);
+    // The frame buffer's alpha is what the blended pieces left behind, not a
+    // coverage: a window shows the colour alone, and so does the picture.
+    for (std::size_t a = 3; a < image.pixels.size(); a += 4) image.pixels[a] = 255;
 }

@@ -4,24 +4,41 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "offscreen/offscreen_context.h"
+#include "render/texture.h"
 #include "tools/png_io.h"
+
+// One texture file: the path it was loaded from (the last one tried when it
+// was found nowhere) and what the loader found out about it.
+struct TextureSource {
+    std::string path;
+    TextureFileInfo info;
+};
 
 struct RenderSetup {
     OffscreenContext context;
     bool sandLoaded = false;
     bool surfaceLoaded = false;
+    TextureSource sand;
+    TextureSource surface;
 };
 
-// Creates the context (textures need one), loads textureDir/sand.raw and
-// textureDir/surface.raw into the world's flags, computes the mesh normals
-// and reshapes to width x height. A texture that cannot be opened leaves its
+// Creates the context (textures need one), loads sand.raw and surface.raw
+// into the world's flags, computes the mesh normals and reshapes to width x
+// height. Each file is taken from the first of textureDirs that has it ("" is
+// the working directory). A texture that cannot be opened anywhere leaves its
 // flag 0; only a context that cannot be made is a failure.
+bool setUpRendering(const std::vector<std::string>& textureDirs, int width, int height,
+                    RenderSetup& setup, std::string& error);
+
+// The same with textureDir alone.
 bool setUpRendering(const std::string& textureDir, int width, int height, RenderSetup& setup,
                     std::string& error);
 
 void tearDownRendering(RenderSetup& setup);
 
-// Draws the frame for the current world state and reads it back.
+// Draws the frame for the current world state and reads it back as the
+// window shows it: opaque, every alpha 255.
 void renderFrame(int width, int height, RgbaImage& image);

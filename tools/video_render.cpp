@@ -146,12 +146,12 @@ std::string videoProgressLine(std::int64_t done, std::int64_t total, double seco
     return line;
 }
 
-int renderVideo(const VideoJob& job, const ReplayScript& script, const std::string& textureDir,
-                const std::function<void(bool sandLoaded, bool surfaceLoaded)>& setUpDone,
-                std::string& error) {
+int renderVideo(const VideoJob& job, const ReplayScript& script,
+                const std::vector<std::string>& textureDirs,
+                const std::function<void(const RenderSetup& setUp)>& setUpDone, std::string& error) {
     FrameWorkersJob workersJob;
     workersJob.script = &script;
-    workersJob.textureDir = textureDir;
+    workersJob.textureDirs = textureDirs;
     workersJob.width = job.width;
     workersJob.height = job.height;
     workersJob.workers = job.workers > 0 ? job.workers : defaultFrameWorkerCount();
@@ -168,7 +168,7 @@ int renderVideo(const VideoJob& job, const ReplayScript& script, const std::stri
         if (noContext) error = "no rendering context: " + error;
         return noContext ? 1 : 2;
     }
-    setUpDone(workers.sandLoaded, workers.surfaceLoaded);
+    setUpDone(workers.setUp);
     const bool written = writeVideo(job, workers, error);
     stopFrameWorkers(workers);
     if (stopSignal != 0) endByStopSignal();

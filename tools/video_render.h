@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "tools/render_setup.h"
 #include "tools/replay.h"
 #include "tools/video_writer.h"
 
@@ -28,12 +30,13 @@ std::string videoProgressLine(std::int64_t done, std::int64_t total, double seco
 
 // Draws the frames in worker processes (see frame_workers.h) and writes the
 // video. Must be called before this process makes a rendering context.
-// setUpDone is told which texture files the drawing found. Returns the exit
+// textureDirs are as setUpRendering takes them; setUpDone is told how the
+// drawing found the texture files (its record holds no context). Returns the exit
 // status: 0 when the video is written; 1 when no rendering context can be
 // made, 2 when the video cannot be written, each with a message. A failed
 // video leaves no file of its name, nor a temporary one. An interrupt or
 // termination signal removes the unfinished file and ends the process by
 // that signal.
-int renderVideo(const VideoJob& job, const ReplayScript& script, const std::string& textureDir,
-                const std::function<void(bool sandLoaded, bool surfaceLoaded)>& setUpDone,
-                std::string& error);
+int renderVideo(const VideoJob& job, const ReplayScript& script,
+                const std::vector<std::string>& textureDirs,
+                const std::function<void(const RenderSetup& setUp)>& setUpDone, std::string& error);

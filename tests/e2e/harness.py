@@ -334,6 +334,12 @@ def read_swap_log(path):
     return {key: int(value) for key, value in pairs}
 
 
+def texture_warnings(stderr_text):
+    """The program's own warnings about texture files, one a line."""
+    return [line for line in stderr_text.splitlines()
+            if line.startswith("thalassor: warning: texture file")]
+
+
 def write_texture(directory, name, size=TEXTURE_BYTES, value=128):
     with open(os.path.join(directory, name), "wb") as f:
         f.write(bytes([value]) * size)

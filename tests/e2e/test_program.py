@@ -138,6 +138,12 @@ class ConsoleLines(ProgramTest):
         program.point_at(320, 240)
         self.quit_with(program, "Escape")
         self.assertEqual(program.stdout(), CONSOLE_OK)
+        # One warning a file, on standard error only.
+        self.assertEqual(harness.texture_warnings(program.stderr()), [
+            "thalassor: warning: texture file sand.raw has 0 bytes, expected 262144; "
+            "the missing texels are zero",
+            "thalassor: warning: texture file surface.raw has 1000 bytes, expected 262144; "
+            "the missing texels are zero"])
 
 
 class Window(ProgramTest):

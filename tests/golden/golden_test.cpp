@@ -1,10 +1,14 @@
-// Frames drawn by thalassor-render against the reference pictures, and the
-// comparison's tolerance against pictures with deliberate faults.
+// Frames drawn by thalassor-render against the reference pictures (to the
+// byte on the renderer that drew them), and the comparison's tolerance for
+// other renderers against pictures with deliberate faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,7 +91,52 @@ TEST(GoldenPictures, CasesAreListed) {
     }
 }
 
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pixels that differ at all, and by how much at most.
+std::string describeExactly(const RgbaImage& expected, const RgbaImage& actual) {
+    if (expected.pixels.size() != actual.pixels.size()) return "the pictures differ in size";
+    long long differing = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < expected.pixels.size(); i += 4) {
+        int delta = 0;
+        for (int c = 0; c < 4; ++c) {
+            delta = std::max(delta, std::abs(expected.pixels[i + c] - actual.pixels[i + c]));
+        }
+        differing += delta > 0;
+        largest = std::max(largest, delta);
+    }
+    std::ostringstream out;
+    out << differing << " of " << expected.pixels.size() / 4
+        << " pixels differ (exact comparison), largest difference " << largest;
+    return out.str();
+}
+
+// The renderer that drew the references draws them again to the byte; any
+// other (another Mesa, another CPU's vector width) gets the tolerance.
 TEST(GoldenPictures, RenderedFramesMatchTheReferences) {
+    const ToolRun info = runTool(kRenderTool, {"--gl-info"});
+    ASSERT_EQ(info.status, 0) << info.output;
+    const std::string references = readText(kGoldenDir + "/images/renderer.txt");
+    ASSERT_FALSE(references.empty()) << "no renderer.txt beside the references";
+    // Only the two lines: a driver may add messages of its own on standard error.
+    std::string drawnBy;
+    std::istringstream lines(info.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("GL_RENDERER: ", 0) == 0 || line.rfind("GL_VERSION: ", 0) == 0) {
+            drawnBy += line + "\n";
+        }
+    }
+    const bool exact = drawnBy == references;
+    std::string oneLine = references;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    std::printf("%s\n", exact ? "same renderer as the references: exact comparison"
+                              : ("another renderer than the references' (" + oneLine +
+                                 "): comparison within the tolerance")
+                                    .c_str());
     TempDir work;
     const std::string emptyTextures = work.file("no-textures");
     std::filesystem::create_directories(emptyTextures);
@@ -102,6 +151,12 @@ TEST(GoldenPictures, RenderedFramesMatchTheReferences) {
         std::string error;
         ASSERT_TRUE(readPng(out, actual, error)) << error;
         const RgbaImage expected = loadGolden(c.name);
+        if (exact) {
+            EXPECT_TRUE(expected.width == actual.width && expected.pixels == actual.pixels)
+                << c.name << ": " << describeExactly(expected, actual) << "\n"
+                << keepFailure(c.name, expected, actual);
+            continue;
+        }
         const ImageDiff diff = compareImages(expected, actual, kDefaultChannelTolerance);
         EXPECT_TRUE(imagesMatch(diff, kDefaultDifferingShare))
             << c.name << ": " << describe(diff) << "\n"

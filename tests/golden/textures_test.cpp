@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/checksum.h"
 #include "tests/golden/tool_runner.h"
 #include "tools/texture_art.h"
 
@@ -62,9 +63,14 @@ TEST(TexturePictures, HaveTheFileSizeAndAreOpaque) {
     }
 }
 
+// Pinned bytes, so a change of the painting (or of the numbers under it)
+// shows here; after an intended change, put in the checksums printed.
 TEST(TexturePictures, AreTheSameOnEveryRun) {
-    for (const NamedPicture& picture : kPictures) {
-        EXPECT_TRUE(picture.paint() == picture.paint()) << picture.name;
+    const std::uint64_t expected[] = {0x8aacded6c4483924u, 0x0546a2ff6a303875u};
+    for (int k = 0; k < 2; ++k) {
+        const ArtImage image = kPictures[k].paint();
+        const std::uint64_t actual = fnv1a64(image.data(), image.size());
+        EXPECT_EQ(actual, expected[k]) << kPictures[k].name << ": checksum " << checksumText(actual);
     }
 }
 

@@ -20,9 +20,12 @@ inline std::string shellQuote(const std::string& text) {
     return quoted + "'";
 }
 
+// Runs tool with args, standard input from stdinPath, in workdir ("": the
+// test's own working directory).
 inline ToolRun runTool(const std::string& tool, const std::vector<std::string>& args,
-                       const std::string& stdinPath = "/dev/null") {
-    std::string command = shellQuote(tool);
+                       const std::string& stdinPath = "/dev/null", const std::string& workdir = "") {
+    std::string command = workdir.empty() ? "" : "cd " + shellQuote(workdir) + " && ";
+    command += shellQuote(tool);
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " <" + shellQuote(stdinPath) + " 2>&1";
     ToolRun run;

@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import harness  # noqa: E402
 
 NOBODY = 65534
+OVERSIZED_BYTES = harness.TEXTURE_BYTES * 3 + 17
 
 
 def console(sand, surface):
@@ -55,7 +56,7 @@ def put(workdir, name, kind):
     if kind == "good":
         shutil.copyfile(os.path.join(harness.texture_dir(), name), path)
     elif kind == "oversized":
-        harness.write_texture(workdir, name, size=harness.TEXTURE_BYTES * 3 + 17, value=200)
+        harness.write_texture(workdir, name, size=OVERSIZED_BYTES, value=200)
     elif kind == "unreadable":
         harness.write_texture(workdir, name)
         os.chmod(path, 0)
@@ -94,7 +95,7 @@ class StartupFaults(unittest.TestCase):
         self.addCleanup(remove)
         return path
 
-    def run_and_quit(self, workdir):
+    def run_and_quit(self, workdir, warnings=()):
         program = launch(self.server, workdir, self.prefix)
         self.addCleanup(program.stop)
         program.find_window()
@@ -104,6 +105,7 @@ class StartupFaults(unittest.TestCase):
         program.key("Escape")
         status = program.wait_exit()
         self.assertEqual(status, 0, "exit status; stderr: " + program.stderr())
+        self.assertEqual(harness.texture_warnings(program.stderr()), list(warnings))
         return program.stdout()
 
     def test_texture_files_that_cannot_be_used_fail_alone_and_the_program_runs(self):
@@ -115,7 +117,13 @@ class StartupFaults(unittest.TestCase):
                 workdir = self.workdir()
                 put(workdir, "sand.raw", sand)
                 put(workdir, "surface.raw", surface)
-                self.assertEqual(self.run_and_quit(workdir), console(sand_result, surface_result))
+                # An oversized file loads, with one warning on standard error.
+                warnings = ["thalassor: warning: texture file %s has %d bytes, expected %d; the "
+                            "bytes beyond are not used" % (name, OVERSIZED_BYTES, harness.TEXTURE_BYTES)
+                            for name, kind in (("sand.raw", sand), ("surface.raw", surface))
+                            if kind == "oversized"]
+                self.assertEqual(self.run_and_quit(workdir, warnings),
+                                 console(sand_result, surface_result))
 
     def test_working_directory_that_cannot_be_read_fails_both_loads_and_runs(self):
         if self.prefix is None:

@@ -97,6 +97,13 @@ std::vector<FeedbackPrimitive> captureFeedback(GLenum type, const std::function<
     draw();
     const GLint used = glRenderMode(GL_RENDER);
     std::vector<FeedbackPrimitive> primitives;
+    // An overflow returns -1 and leaves nothing to read: an empty capture
+    // would pass for a drawing that sent no primitive at all.
+    if (used < 0) {
+        ADD_FAILURE() << "the feedback buffer of " << buffer.size()
+                      << " values overflowed: the drawing sent more than it can hold";
+        return primitives;
+    }
     const bool withColour = type == GL_3D_COLOR || type == GL_3D_COLOR_TEXTURE;
     const bool withTexture = type == GL_3D_COLOR_TEXTURE;
     auto readVertex = [&](GLint& at) {

@@ -78,7 +78,8 @@ struct FeedbackPrimitive {
 };
 
 // Runs draw in feedback mode with the given vertex type (GL_3D, GL_3D_COLOR
-// or GL_3D_COLOR_TEXTURE) and returns what reached the rasteriser.
+// or GL_3D_COLOR_TEXTURE) and returns what reached the rasteriser. A drawing
+// too large for the buffer fails the test and returns nothing.
 std::vector<FeedbackPrimitive> captureFeedback(GLenum type, const std::function<void()>& draw);
 
 // Model-view and projection that map scene coordinates within +-scale onto

@@ -1,5 +1,6 @@
 // The texture loader against files of every length: missing, exact, longer,
-// empty, short, and a path that is a directory.
+// empty, short, and a path that is a directory; and mipmaps it cannot build.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,16 @@ protected:
                              << ", expected " << int(firstWrong < fileBytes ? pattern(firstWrong) : 0);
     }
 
+    // Open descriptors of this process.
+    static int openFileCount() {
+        int count = 0;
+        if (DIR* fds = opendir("/proc/self/fd")) {
+            while (readdir(fds) != nullptr) ++count;
+            closedir(fds);
+        }
+        return count;
+    }
+
     static constexpr GLuint kFreshName = 321;  // not used by the scene
     std::string directory_;
     std::vector<std::string> written_;
@@ -110,13 +121,27 @@ struct LengthCase {
 class TextureFileLength : public TextureLoader, public ::testing::WithParamInterface<LengthCase> {};
 
 // Any file that opens counts as loaded: the texture holds the file's first
-// 262,144 bytes, and zeros where a short file ends early.
+// 262,144 bytes, and zeros where a short file ends early. The loader tells
+// the file's length, and a length other than the picture's gets a warning
+// that names the file and both lengths.
 TEST_P(TextureFileLength, LoadsTheFileBytesAndZeroFillsTheRest) {
     const LengthCase& c = GetParam();
     const std::string path = writeFile(std::string(c.name) + ".raw", c.fileBytes);
-    ASSERT_EQ(loadTexture(kFreshName, path.c_str(), kSide, kSide), 1);
+    TextureFileInfo info;
+    ASSERT_EQ(loadTexture(kFreshName, path.c_str(), kSide, kSide, &info), 1);
     EXPECT_EQ(glIsTexture(kFreshName), GLboolean(GL_TRUE));
     expectFileThenZeros(levelZero(), c.fileBytes);
+    EXPECT_EQ(info.fileBytes, static_cast<long long>(c.fileBytes));
+    EXPECT_EQ(info.expectedBytes, static_cast<long long>(kImageBytes));
+    const std::string warning = textureSizeWarning(path.c_str(), info);
+    if (c.fileBytes == kImageBytes) {
+        EXPECT_EQ(warning, "");
+    } else {
+        const std::string said = c.fileBytes < kImageBytes ? "the missing texels are zero"
+                                                           : "the bytes beyond are not used";
+        EXPECT_EQ(warning, "texture file " + path + " has " + std::to_string(c.fileBytes) +
+                               " bytes, expected 262144; " + said);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TextureFileLength,
@@ -124,6 +149,40 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TextureFileLength,
                                            LengthCase{"empty", 0}, LengthCase{"short", 1000},
                                            LengthCase{"short_mid_block", kSide * kSide + 77}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A picture size the mipmap builder rejects: the load fails like a missing
+// file and leaves no texture object behind, though the file opened.
+TEST_F(TextureLoader, MipmapsThatCannotBeBuiltFailAndLeaveNoTexture) {
+    const std::string path = writeFile("rejected.raw", kImageBytes);
+    const struct {
+        int width, height;
+    } sizes[] = {{0, kSide}, {kSide, 0}, {-4, kSide}};
+    for (const auto& size : sizes) {
+        EXPECT_EQ(loadTexture(kFreshName, path.c_str(), size.width, size.height), 0)
+            << size.width << " x " << size.height;
+        EXPECT_EQ(glIsTexture(kFreshName), GLboolean(GL_FALSE)) << size.width << " x " << size.height;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Every way through the loader gives its file back.
+TEST_F(TextureLoader, ClosesTheFileOnEveryPath) {
+    const std::string exact = writeFile("exact.raw", kImageBytes);
+    const std::string shortFile = writeFile("short.raw", 10);
+    const struct {
+        const char* name;
+        std::string path;
+        int width;
+    } cases[] = {{"loaded", exact, kSide},
+                 {"short", shortFile, kSide},
+                 {"directory", directory_, kSide},
+                 {"mipmaps rejected", exact, 0}};
+    for (const auto& c : cases) {
+        const int before = openFileCount();
+        loadTexture(kFreshName, c.path.c_str(), c.width, kSide);
+        EXPECT_EQ(openFileCount(), before) << c.name << ": a file was left open";
+    }
+}
 
 TEST_F(TextureLoader, TextureIsMipmappedWithNearestMipmapFilterAndRepeat) {
     const std::string path = writeFile("settings.raw", kImageBytes);

@@ -39,4 +39,14 @@ TEST(ConsoleMessage, WritesAMessageThatJustFitsWhole) {
     EXPECT_EQ(out.text(), text + "!");
 }
 
+TEST(ConsoleWarning, GoesToStandardErrorAndLeavesStandardOutputAlone) {
+    StdoutCapture out;
+    StdoutCapture err(stderr);
+    consoleMessage("Loading texture %s...", "sand.raw");
+    consoleWarning("thalassor: warning: %s\n", "100% odd");
+    consoleMessage("OK\n");
+    EXPECT_EQ(out.text(), "Loading texture sand.raw...OK\n");
+    EXPECT_EQ(err.text(), "thalassor: warning: 100% odd\n");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// Sends standard output to a temporary file for the life of the object, so a
-// test can read back exactly the bytes that were written.
+// Sends standard output (or another stream, such as standard error) to a
+// temporary file for the life of the object, so a test can read back exactly
+// the bytes that were written.
 #pragma once
 
 #include <unistd.h>
@@ -9,11 +10,11 @@
 
 class StdoutCapture {
 public:
-    StdoutCapture() {
-        std::fflush(stdout);
+    explicit StdoutCapture(std::FILE* stream = stdout) : stream_(stream) {
+        std::fflush(stream_);
         file_ = std::tmpfile();
-        saved_ = dup(fileno(stdout));
-        dup2(fileno(file_), fileno(stdout));
+        saved_ = dup(fileno(stream_));
+        dup2(fileno(file_), fileno(stream_));
     }
     ~StdoutCapture() {
         restore();
@@ -24,7 +25,7 @@ public:
 
     // Everything written so far.
     std::string text() {
-        std::fflush(stdout);
+        std::fflush(stream_);
         std::string out;
         std::rewind(file_);
         char chunk[4096];
@@ -36,11 +37,12 @@ public:
 private:
     void restore() {
         if (saved_ < 0) return;
-        std::fflush(stdout);
-        dup2(saved_, fileno(stdout));
+        std::fflush(stream_);
+        dup2(saved_, fileno(stream_));
         close(saved_);
         saved_ = -1;
     }
+    std::FILE* stream_ = stdout;
     std::FILE* file_ = nullptr;
     int saved_ = -1;
 };

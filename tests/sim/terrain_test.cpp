@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/random.h"
+#include "tests/checksum.h"
 #include "sim/world.h"
 #include "terrain/terrain.h"
 
@@ -115,10 +116,15 @@ TEST(SeaFloorGeneration, SmallGrids) {
     EXPECT_EQ(one.vertexNormals[0].z, 0.0f);
 }
 
+// Every height and normal pinned, so a change in the order of draws or in
+// the arithmetic shows here; after an intended change, put in the checksums
+// printed.
 TEST(SeaFloorGeneration, SameFloorEveryRun) {
-    const Generated a = generate(30);
-    const Generated b = generate(30);
-    EXPECT_EQ(a.height, b.height);
+    const Generated g = generate(30);
+    const std::uint64_t heights = fnv1a64(g.height.data(), g.height.size() * sizeof(float));
+    const std::uint64_t normals = fnv1a64(g.vertexNormals.data(), g.vertexNormals.size() * sizeof(Vec3));
+    EXPECT_EQ(heights, 0xf03a7dd2c36670bau) << "heights: checksum " << checksumText(heights);
+    EXPECT_EQ(normals, 0x43baacffdc18d839u) << "vertex normals: checksum " << checksumText(normals);
 }
 
 class SeaFloorNormals : public ::testing::Test {

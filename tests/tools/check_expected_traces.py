@@ -48,7 +48,8 @@ check(drive[40]["vessel"]["heading"] > 150, "drive: the left turn raised the hea
 check(drive[60]["bubbles"]["active"] + 50 <= drive[70]["bubbles"]["active"] + 5,
       "drive: the bow burst added 50 bubbles")
 check(drive[110]["paused"] == 1, "drive: Enter paused")
-check(drive[110]["bobPhase"] == drive[100]["bobPhase"] + 0 or drive[110]["bobPhase"] > drive[100]["bobPhase"],
+ticks = sorted(drive)
+check(all(drive[b]["bobPhase"] >= drive[a]["bobPhase"] for a, b in zip(ticks, ticks[1:])),
       "drive: the bobbing phase never runs backwards")
 check(abs(drive[110]["bobPhase"] - drive[100]["bobPhase"] - 0.02) < 1e-5,
       "drive: paused at tick 100, two single steps (the Enter at 100 and the one at 105)")
@@ -67,7 +68,17 @@ for tick, line in drive.items():
     v = line["vessel"]
     check(-15.9 <= v["pos"][0] <= 15.9 and -9.9 <= v["pos"][2] <= 9.9 and v["pos"][1] <= 14,
           f"drive: the vessel stays in the tank at tick {tick}")
-    check(len(line["bubbles"]["slots"]) == line["bubbles"]["active"], f"drive: slot list at tick {tick}")
+    # The slot list against the summary written beside it, and the water
+    # every listed bubble must be in.
+    pool = line["bubbles"]
+    slots = pool["slots"]
+    indices = [slot[0] for slot in slots]
+    check(indices == sorted(set(indices)) and all(0 <= i <= 999 for i in indices),
+          f"drive: slot list indices at tick {tick}")
+    check(all(abs(sum(slot[1 + axis] for slot in slots) - pool["sum"][axis]) < 1e-3 for axis in range(3)),
+          f"drive: slot list positions add up to the pool's sum at tick {tick}")
+    check(all(-17.9 <= x <= 17.9 and 1 <= y <= 13 and -11.9 <= z <= 11.9 for _, x, y, z, *_ in slots),
+          f"drive: every bubble is in the water at tick {tick}")
 
 # quit: Esc at tick 30 ends the trace there.
 quit_lines = load("quit.jsonl")

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Fails on an #include that points the wrong way between the project's
+libraries.
+
+    layering.py SOURCE_DIR [--program FILE,FILE...]
+
+--program: the program target's own sources, relative to SOURCE_DIR (the
+only code that may use the windowing toolkit).
+
+Each top-level directory with C++ code has a row in LAYERS: the include
+prefixes its code must not use. A file is held to its own directory's row
+for what it includes itself, and each source file also for everything it
+reaches through the project's headers, so a forbidden header cannot come in
+by way of an allowed one. Headers included only by the program's sources
+belong to the program.
+"""
+import os
+import re
+import sys
+from pathlib import Path
+
+GLUT = ["GL/glut.h", "GL/freeglut", "GLUT/"]
+GL = ["GL/", "EGL/", "GLES", "KHR/"]  # GL/ covers GLU and GLUT too
+EGL = ["EGL/"]
+
+# directory: the include prefixes its code must not use
+LAYERS = {
+    "sim": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/"],
+    "terrain": GL + ["app/", "render/", "tools/", "offscreen/"],
+    "render": GLUT + EGL + ["app/", "tools/", "offscreen/"],
+    "offscreen": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/"],
+    "app": GL + ["render/", "tools/", "offscreen/"],
+    "tools": GLUT,
+    "tests": GLUT,
+    "bench": GLUT,
+    "fuzz": GLUT,
+}
+# The program's own sources (and headers only they include) wire the
+# toolkit to the libraries.
+PROGRAM = ["tools/", "offscreen/"]
+
+CODE = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc"}
+SOURCES = {".c", ".cc", ".cpp", ".cxx"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+
+def code_files(root):
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel = Path(dirpath).relative_to(root)
+        # Not the build folders, nor out/ (ignored output, as build*/).
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith(".") and not (
+            rel == Path(".") and (d.startswith("build") or d == "out")))
+        for name in sorted(filenames):
+            if Path(name).suffix in CODE:
+                yield (rel / name).as_posix()
+
+
+def includes(root, path):
+    """(written, resolved) for each include: resolved is the project path
+    when the file is the project's, else None."""
+    text = (root / path).read_text(errors="replace")
+    found = []
+    for kind, name in INCLUDE.findall(text):
+        candidates = [root / name] + ([root / Path(path).parent / name] if kind == '"' else [])
+        hit = next((c for c in candidates if c.is_file()), None)
+        resolved = Path(os.path.normpath(hit)).relative_to(root).as_posix() if hit else None
+        found.append((name, resolved))
+    return found
+
+
+def forbidden(rule, written, resolved):
+    target = resolved or written
+    return next((prefix for prefix in rule if target.startswith(prefix)), None)
+
+
+def check(root, program_sources=()):
+    root = Path(root).resolve()
+    files = list(code_files(root))
+    graph = {path: includes(root, path) for path in files}
+    problems = []
+
+    for top in sorted({p.split("/")[0] for p in files if "/" in p}):
+        if top not in LAYERS:
+            problems.append(f"{top}/ has C++ code but no row in LAYERS (tests/project/layering.py): "
+                            "say which includes it must not use")
+
+    # The program: its sources, and headers included only from the program.
+    program = set(program_sources)
+    includers = {}
+    for path, found in graph.items():
+        for _, resolved in found:
+            if resolved:
+                includers.setdefault(resolved, set()).add(path)
+    grew = True
+    while grew:
+        grew = False
+        for header, by in includers.items():
+            if header not in program and Path(header).suffix not in SOURCES and by <= program:
+                program.add(header)
+                grew = True
+
+    def rule_of(path):
+        if path in program:
+            return PROGRAM
+        return LAYERS.get(path.split("/")[0]) if "/" in path else None
+
+    for path in files:
+        rule = rule_of(path)
+        if rule is None:
+            continue
+        for written, resolved in graph[path]:
+            if forbidden(rule, written, resolved):
+                problems.append(f"{path} includes {resolved or written}")
+        if Path(path).suffix not in SOURCES:
+            continue
+        # Everything reached through the project's headers.
+        seen, chain = set(), {}
+        stack = [h for _, h in graph[path] if h]
+        for h in stack:
+            chain[h] = [h]
+        while stack:
+            header = stack.pop()
+            if header in seen or header not in graph:
+                continue
+            seen.add(header)
+            for written, resolved in graph[header]:
+                via = chain[header]
+                if forbidden(rule, written, resolved):
+                    problems.append(f"{path} includes {resolved or written} through {' -> '.join(via)}")
+                if resolved and resolved not in chain:
+                    chain[resolved] = via + [resolved]
+                    stack.append(resolved)
+    return sorted(set(problems))
+
+
+def main():
+    args = sys.argv[1:]
+    if any(a in ("-h", "--help") for a in args):
+        print(__doc__.strip())
+        return 0
+    program = []
+    if "--program" in args:
+        at = args.index("--program")
+        if at + 1 >= len(args):
+            print("layering.py: --program needs a comma-separated list of files", file=sys.stderr)
+            return 2
+        program = [p for p in args[at + 1].split(",") if p]
+        del args[at:at + 2]
+    if len(args) != 1:
+        print("layering.py: needs the source directory (try --help)", file=sys.stderr)
+        return 2
+    root = Path(args[0]).resolve()
+    program = [Path(os.path.relpath(Path(root, p).resolve(), root)).as_posix() for p in program]
+    missing = [p for p in program if not (root / p).is_file()]
+    if missing:
+        print(f"layering.py: no such program source: {', '.join(missing)}", file=sys.stderr)
+        return 2
+    problems = check(root, program)
+    for problem in problems:
+        print("FAIL:", problem)
+    print(f"{len(problems)} includes point the wrong way" if problems else "every include points the right way")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Plants wrong includes in a copy of the sources and expects layering.py
+to report each one, and nothing on the copy as it is.
+
+    layering_faults_test.py SOURCE_DIR [--program FILE,FILE...]
+"""
+import shutil
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import layering  # noqa: E402
+
+# (file, line added, what the report must contain); an empty report text
+# means the include is allowed.
+PLANTS = [
+    ("sim/world.cpp", '#include "render/scene.h"', "sim/world.cpp includes render/scene.h"),
+    ("sim/world.cpp", "#include <GL/gl.h>", "sim/world.cpp includes GL/gl.h"),
+    ("sim/tick.cpp", '#include "terrain/terrain.h"', "sim/tick.cpp includes terrain/terrain.h"),
+    ("terrain/terrain.cpp", '#include "app/input.h"', "terrain/terrain.cpp includes app/input.h"),
+    ("terrain/terrain.cpp", '#include "tools/replay.h"', "terrain/terrain.cpp includes tools/replay.h"),
+    ("render/scene.cpp", "#include <GL/glut.h>", "render/scene.cpp includes GL/glut.h"),
+    ("render/camera.cpp", '#include "app/frame_clock.h"', "render/camera.cpp includes app/frame_clock.h"),
+    ("render/camera.cpp", '#include "../tools/png_io.h"', "render/camera.cpp includes tools/png_io.h"),
+    ("render/texture.cpp", '#include "offscreen/offscreen_context.h"',
+     "render/texture.cpp includes offscreen/offscreen_context.h"),
+    ("app/input.cpp", "#include <GL/glut.h>", "app/input.cpp includes GL/glut.h"),
+    ("app/input.cpp", '#include "app/window_setup.h"',
+     "app/input.cpp includes GL/glut.h through app/window_setup.h"),
+    ("app/scene_state.cpp", '#include "render/meshes.h"', "app/scene_state.cpp includes render/meshes.h"),
+    ("app/main.cpp", '#include "tools/replay.h"', "app/main.cpp includes tools/replay.h"),
+    # A header that only the renderer includes is still held to its own row.
+    ("sim/vec3.h", "#include <GL/gl.h>", "sim/vec3.h includes GL/gl.h"),
+    ("tests/sim/tick_test.cpp", "#include <GL/freeglut.h>", "tests/sim/tick_test.cpp includes GL/freeglut.h"),
+    ("tools/replay.cpp", '#include "app/window_setup.h"',
+     "tools/replay.cpp includes GL/glut.h through app/window_setup.h"),
+    ("replay/recorder.cpp", '#include "sim/world.h"', "replay/ has C++ code but no row in LAYERS"),
+    # Allowed: the program uses the toolkit and the renderer.
+    ("app/window.cpp", '#include "render/materials.h"', ""),
+    ("tools/replay.cpp", '#include "app/input.h"', ""),
+]
+
+
+def copy_code(source, target):
+    for path in layering.code_files(source):
+        (target / path).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(source / path, target / path)
+
+
+def main():
+    args = sys.argv[1:]
+    if any(a in ("-h", "--help") for a in args):
+        print(__doc__.strip())
+        return 0
+    program = []
+    if "--program" in args:
+        at = args.index("--program")
+        program = args[at + 1].split(",") if at + 1 < len(args) else []
+        del args[at:at + 2]
+    if len(args) != 1 or not program:
+        print("layering_faults_test.py: needs the source directory and --program (try --help)",
+              file=sys.stderr)
+        return 2
+    source = Path(args[0]).resolve()
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        work = Path(tmp)
+        copy_code(source, work)
+        clean = layering.check(work, program)
+        if clean:
+            failures.append(f"the unchanged copy already fails: {clean[:3]}")
+        for path, line, want in PLANTS:
+            file = work / path
+            before = file.read_text() if file.exists() else None
+            file.parent.mkdir(parents=True, exist_ok=True)
+            file.write_text((before or "") + line + "\n")
+            report = layering.check(work, program)
+            if want and not any(want in problem for problem in report):
+                failures.append(f"{path} + {line}: not reported (want '{want}', got {report or 'nothing'})")
+            if not want and report:
+                failures.append(f"{path} + {line}: allowed, but reported as {report}")
+            if before is None:
+                file.unlink()
+            else:
+                file.write_text(before)
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{len(failures)} failed" if failures else f"all {len(PLANTS)} planted includes judged right")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

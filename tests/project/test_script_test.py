@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""scripts/test.sh with fake cmake, ctest, install-deps.sh, fuzz.sh and package-deb.sh: the
+stages it runs, what each ctest leaves out, --quick, and that a failing
+stage fails the whole run at once.
+
+    test_script_test.py TEST_SH
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+# Each fake logs its name and arguments, and fails when FAKE_FAIL is a part
+# of that line.
+FAKE = '''#!/usr/bin/env bash
+line="{name} $*"
+echo "$line" >> "$FAKE_LOG"
+if [ -n "${{FAKE_FAIL:-}}" ] && [[ "$line" == *"$FAKE_FAIL"* ]]; then exit 3; fi
+exit 0
+'''
+
+FULL = [
+    "install-deps.sh",
+    "cmake -S ROOT -B ROOT/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_WERROR=ON",
+    "cmake --build ROOT/build -j JOBS",
+    "ctest --test-dir ROOT/build --output-on-failure -j JOBS",
+    "cmake -S ROOT -B ROOT/build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHALASSOR_SANITIZE=ON "
+    "-DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON",
+    "cmake --build ROOT/build-sanitize -j JOBS",
+    "ctest --test-dir ROOT/build-sanitize --output-on-failure -j JOBS -LE no-sanitize",
+    "fuzz.sh --build-dir ROOT/build-fuzz --werror",
+    "package-deb.sh --test",
+]
+QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:7]]
+QUICK[3] += " -LE slow"
+
+# (arguments, failing call, status wanted, calls wanted)
+CASES = [
+    ([], None, 0, FULL),
+    (["--quick"], None, 0, QUICK),
+    ([], "ctest --test-dir ROOT/build ", 3, FULL[:4]),
+    ([], "cmake --build ROOT/build-sanitize", 3, FULL[:6]),
+    ([], "fuzz.sh", 3, FULL[:8]),
+    ([], "package-deb.sh", 3, FULL),
+    (["--quick"], "ctest --test-dir ROOT/build-sanitize", 3, QUICK),
+    (["--fast"], None, 2, []),
+]
+
+
+def main():
+    if any(a in ("-h", "--help") for a in sys.argv[1:]):
+        print(__doc__.strip())
+        return 0
+    if len(sys.argv) != 2:
+        print("test_script_test.py: needs test.sh (try --help)", file=sys.stderr)
+        return 2
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        root = Path(tmp) / "tree"
+        scripts = root / "scripts"
+        bin_dir = Path(tmp) / "bin"
+        scripts.mkdir(parents=True)
+        bin_dir.mkdir()
+        shutil.copy(sys.argv[1], scripts / "test.sh")
+        for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh",
+                     bin_dir / "cmake", bin_dir / "ctest"):
+            path.write_text(FAKE.format(name=path.name))
+            path.chmod(0o755)
+        log = Path(tmp) / "log"
+        jobs = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip() or "2"
+        for args, failing, want_status, want in CASES:
+            log.write_text("")
+            env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}",
+                       FAKE_LOG=str(log))
+            env.pop("FAKE_FAIL", None)
+            if failing:
+                env["FAKE_FAIL"] = failing.replace("ROOT", str(root))
+            run = subprocess.run(["bash", str(scripts / "test.sh")] + args, env=env,
+                                 capture_output=True, text=True, timeout=60)
+            calls = [c.rstrip().replace(str(root), "ROOT").replace(f"-j {jobs}", "-j JOBS")
+                     for c in log.read_text().splitlines()]
+            name = f"test.sh {' '.join(args)}" + (f" with '{failing}' failing" if failing else "")
+            if run.returncode != want_status:
+                failures.append(f"{name}: exit {run.returncode}, want {want_status}")
+            if calls != want:
+                failures.append(f"{name}: ran\n    " + "\n    ".join(calls) + "\n  want\n    "
+                                + "\n    ".join(want))
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{len(failures)} failed" if failures else f"all {len(CASES)} runs as wanted")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
