@@ -45,7 +45,7 @@ def selections(sanitize):
         "-L sim": ["sim_tests", "sim_no_allocation_test"],
         "-L app": ["app_logic_tests"],
         "-L shell": ["shell_test"],
-        "-L tools": ["trace_*", "textures_test", "render_tool_test", "compare_tool_test"],
+        "-L tools": ["trace_*", "textures_test", "render_tool_test", "compare_tool_test", "video_tool_test"],
         "-L golden": ["golden_test", "golden_gl_calls.*"],
         "-L project": ["project.*"],
         "-L package": ["package.*"],

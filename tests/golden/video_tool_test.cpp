@@ -1,0 +1,393 @@
+// thalassor-render --video as a user runs it: each format read back by
+// FFmpeg as a player would, the frames held to the pictures of the same
+// ticks, and no file left behind by any failure.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/golden/tool_runner.h"
+#include "tests/golden/video_probe.h"
+#include "tools/png_io.h"
+#include "tools/video_writer.h"
+
+namespace {
+
+const std::string kRenderTool = THALASSOR_RENDER_TOOL;
+const std::string kTextureDir = THALASSOR_TEXTURE_DIR;
+
+// A drive that turns and fires a bow burst, so that every frame differs
+// from the ones around it.
+const char kDriveScript[] =
+    "0 keyboard 119\n"
+    "0 special 100\n"
+    "20 keyboard 9\n"
+    "45 specialup 100\n";
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+class VideoTool : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string script = dir.file("drive.txt");
+    std::string out = dir.file("out");  // where the videos go, nothing else
+
+    void SetUp() override {
+        std::ofstream(script) << kDriveScript;
+        std::filesystem::create_directories(out);
+    }
+
+    ToolRun render(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--textures", kTextureDir};
+        all.insert(all.end(), args.begin(), args.end());
+        return runTool(kRenderTool, all);
+    }
+
+    static ProbedVideo probe(const std::string& path, const std::vector<int>& keep = {}) {
+        ProbedVideo video;
+        std::string error;
+        EXPECT_TRUE(probeVideo(path, keep, video, error)) << error;
+        return video;
+    }
+};
+
+struct FormatCase {
+    const char* file;
+    const char* container;
+    const char* codec;
+    const char* pixels;
+};
+
+const FormatCase kFormats[] = {
+    {"clip.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "yuv420p"},
+    {"clip.webm", "matroska,webm", "vp9", "yuv420p"},
+    {"clip.gif", "gif", "gif", "bgra"},
+};
+
+TEST_F(VideoTool, EachFormatReadsBackWithItsFramesSizeAndRate) {
+    struct Timing {
+        const char* ticks;
+        const char* every;
+        int frames;
+        int rateNum, rateDen;
+    };
+    const Timing timings[] = {{"24", "1", 25, 50, 1}, {"30", "3", 11, 50, 3}};
+    for (const FormatCase& format : kFormats) {
+        for (const Timing& timing : timings) {
+            SCOPED_TRACE(std::string(format.file) + " every " + timing.every);
+            const std::string path = out + "/" + format.file;
+            const ToolRun run = render({"--ticks", timing.ticks, "--every", timing.every, "--size",
+                                        "96x64", "--video", path, script});
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output, "") << "nothing is printed when standard error is no terminal";
+            const ProbedVideo video = probe(path);
+            EXPECT_EQ(video.container, format.container);
+            EXPECT_EQ(video.codec, format.codec);
+            EXPECT_EQ(video.pixelFormat, format.pixels);
+            EXPECT_EQ(video.width, 96);
+            EXPECT_EQ(video.height, 64);
+            EXPECT_EQ(video.frames, timing.frames);
+            EXPECT_EQ(video.rateNum * timing.rateDen, timing.rateNum * video.rateDen)
+                << video.rateNum << "/" << video.rateDen << " frames per second";
+            // Frame n is shown at n frame periods, so the video lasts as the replay did.
+            ASSERT_EQ(video.seconds.size(), static_cast<std::size_t>(timing.frames));
+            for (int n = 0; n < timing.frames; ++n) {
+                EXPECT_NEAR(video.seconds[n], n * double(timing.rateDen) / timing.rateNum, 0.011)
+                    << "frame " << n;
+            }
+            EXPECT_EQ(filesIn(out), std::vector<std::string>{format.file}) << "no temporary file stays";
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+// The largest difference of an 8 x 8 block's mean, over the colour
+// channels: small for a lossy copy of the same picture, large where
+// something stands elsewhere.
+double largestBlockDifference(const RgbaImage& a, const RgbaImage& b) {
+    double largest = 0;
+    for (int by = 0; by + 8 <= a.height; by += 8) {
+        for (int bx = 0; bx + 8 <= a.width; bx += 8) {
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int y = by; y < by + 8; ++y) {
+                    for (int x = bx; x < bx + 8; ++x) {
+                        const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4 + c;
+                        sum += static_cast<double>(a.pixels[i]) - b.pixels[i];
+                    }
+                }
+                largest = std::max(largest, std::abs(sum) / 64);
+            }
+        }
+    }
+    return largest;
+}
+
+TEST_F(VideoTool, FramesShowTheTicksThePicturesOfThoseTicksShow) {
+    // The pictures of ticks 0, 12, ..., 72, drawn one by one.
+    const ToolRun pictures = render({"--ticks", "72", "--every", "12", "--size", "240x180", "--out",
+                                     dir.file("tick.png"), script});
+    ASSERT_EQ(pictures.status, 0) << pictures.output;
+    std::vector<RgbaImage> expected;
+    for (int tick = 0; tick <= 72; tick += 12) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tick-%06d.png", tick);
+        RgbaImage image;
+        std::string error;
+        ASSERT_TRUE(readPng(dir.file(name), image, error)) << error;
+        expected.push_back(image);
+    }
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6};
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.file);
+        const std::string path = out + "/" + format.file;
+        // Three drawing processes, so that frames come from each in turn.
+        const ToolRun run = render({"--ticks", "72", "--every", "12", "--size", "240x180", "--jobs",
+                                    "3", "--video", path, script});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const ProbedVideo video = probe(path, all);
+        ASSERT_EQ(video.pictures.size(), expected.size());
+        // Each frame is close to the picture of its own tick (what the
+        // encoding loses), and clearly farther from every other one.
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+            const double own = largestBlockDifference(video.pictures[n], expected[n]);
+            EXPECT_LT(own, 16) << "frame " << n << " is not the picture of tick " << 12 * n;
+            for (std::size_t m = 0; m < expected.size(); ++m) {
+                if (m == n) continue;
+                EXPECT_GT(largestBlockDifference(video.pictures[n], expected[m]), own + 5)
+                    << "frame " << n << " looks like tick " << 12 * m << " as much as like tick "
+                    << 12 * n;
+            }
+        }
+    }
+}
+
+TEST_F(VideoTool, AStillSceneStillGivesEveryFrame) {
+    // Paused at once: every frame is the same picture.
+    std::ofstream(script) << "0 keyboard 13\n";
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.file);
+        const std::string path = out + "/" + format.file;
+        const ToolRun run = render({"--ticks", "20", "--size", "64x48", "--video", path, script});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(probe(path).frames, 21);
+    }
+}
+
+TEST_F(VideoTool, AQuitEndsTheVideoAtItsTick) {
+    std::ofstream(script) << "0 keyboard 119\n12 keyboard 27\n";
+    const std::string path = out + "/quit.webm";
+    const ToolRun run = render({"--ticks", "40", "--every", "2", "--size", "64x48", "--jobs", "2",
+                                "--video", path, script});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(probe(path).frames, 7) << "ticks 0, 2, ..., 12";
+}
+
+TEST_F(VideoTool, ShowsProgressOnATerminalOnly) {
+    const std::string path = out + "/progress.mp4";
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(kRenderTool.c_str(), kRenderTool.c_str(), "--textures", kTextureDir.c_str(), "--ticks",
+              "30", "--size", "64x48", "--video", path.c_str(), script.c_str(), nullptr);
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, n);
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    // Rewritten in place: each line starts with a carriage return, and only
+    // the last one ends the line.
+    EXPECT_EQ(shown.find("\rthalassor-render: frame "), 0u) << shown;
+    EXPECT_NE(shown.find("frame 31 of 31, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" frames/s, done in 0:0"), std::string::npos) << shown;
+    const std::size_t lineEnd = shown.find('\n');
+    EXPECT_TRUE(lineEnd != std::string::npos && shown.find_first_not_of("\r\n", lineEnd) == std::string::npos)
+        << shown;
+    // When standard error is not a terminal, as in every other test here,
+    // nothing is printed.
+}
+
+TEST_F(VideoTool, RefusesBadInputWithStatus2AndLeavesNoFile) {
+    ASSERT_EQ(mkdir((out + "/a-directory.mp4").c_str(), 0755), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--video", out + "/clip.avi", script}, "does not end in .mp4, .webm or .gif"},
+        {{"--video", out + "/clip", script}, "does not end in .mp4, .webm or .gif"},
+        {{"--video", "", script}, "option --video: empty file name"},
+        {{"--video", out + "/nowhere/clip.mp4", script}, "no directory"},
+        {{"--video", out + "/a-directory.mp4", script}, "it is a directory"},
+        // No one may create files there, not even root.
+        {{"--video", "/proc/clip.gif", script}, "cannot create a file in '/proc'"},
+        {{"--video", out + "/odd.mp4", "--size", "65x48", script}, "even width and height"},
+        {{"--video", out + "/clip.mp4", "--out", out + "/x.png", script}, "cannot be used together"},
+        {{"--jobs", "2", script}, "option --jobs is for --video only"},
+        {{"--video", out + "/clip.mp4", "--jobs", "0", script}, "option --jobs: '0'"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = render(c.args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos)
+            << "expected '" << c.reason << "' in: " << run.output;
+    }
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{"a-directory.mp4"});
+}
+
+TEST_F(VideoTool, AMissingEncoderIsNamedAndLeavesNoFile) {
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.file);
+        setenv("THALASSOR_VIDEO_ENCODER", "no-such-encoder", 1);
+        const ToolRun run = render({"--ticks", "5", "--size", "64x48", "--video",
+                                    out + "/" + format.file, script});
+        unsetenv("THALASSOR_VIDEO_ENCODER");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("no 'no-such-encoder' encoder"), std::string::npos) << run.output;
+        EXPECT_TRUE(filesIn(out).empty());
+    }
+}
+
+TEST_F(VideoTool, AWriteThatFailsHalfWayLeavesNoFile) {
+    // A file size limit makes the writes fail after 40 KiB, as a full disk
+    // would; the signal the limit raises is ignored, so the writes report it.
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.file);
+        const std::string command = "trap '' XFSZ; ulimit -f 40; exec " + shellQuote(kRenderTool) +
+                                    " --textures " + shellQuote(kTextureDir) +
+                                    " --ticks 200 --size 320x240 --video " +
+                                    shellQuote(out + "/" + format.file) + " " + shellQuote(script);
+        const ToolRun run = runTool("/bin/sh", {"-c", command});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("cannot write '" + out + "/" + format.file + "': File too large"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(filesIn(out).empty());
+    }
+}
+
+// Starts the tool on a long video and returns its process once the
+// unfinished file exists.
+pid_t startLongVideo(const std::string& out, const std::string& script, const std::string& path) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execl(kRenderTool.c_str(), kRenderTool.c_str(), "--textures", kTextureDir.c_str(), "--ticks",
+              "100000", "--size", "64x48", "--jobs", "2", "--video", path.c_str(), script.c_str(),
+              nullptr);
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (filesIn(out).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pid;
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    pid_t child;
+    while (list >> child) children.push_back(child);
+    return children;
+}
+
+TEST_F(VideoTool, AnInterruptRemovesTheUnfinishedFile) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = startLongVideo(out, script, out + "/long.mp4");
+        ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<pid_t> workers = childrenOf(pid);
+        EXPECT_EQ(workers.size(), 2u);
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        EXPECT_TRUE(filesIn(out).empty());
+        for (pid_t worker : workers) {
+            EXPECT_NE(kill(worker, 0), 0) << "drawing process " << worker << " outlived the tool";
+        }
+    }
+}
+
+TEST_F(VideoTool, ADrawingProcessThatDiesFailsTheVideo) {
+    const pid_t pid = startLongVideo(out, script, out + "/long.gif");
+    ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
+    const std::vector<pid_t> workers = childrenOf(pid);
+    ASSERT_EQ(workers.size(), 2u);
+    kill(workers[1], SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
+    EXPECT_TRUE(filesIn(out).empty());
+    EXPECT_NE(kill(workers[0], 0), 0) << "the other drawing process outlived the tool";
+}
+
+// The writer ignores the fourth byte of each pixel: the frame buffer's
+// alpha is what the blended pieces left, and a GIF would show a low one as
+// a hole.
+TEST(VideoWriter, ShowsEveryPixelWhateverItsFourthByte) {
+    TempDir dir;
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.file);
+        VideoFormat kind = VideoFormat::Mp4;
+        ASSERT_TRUE(videoFormatForPath(format.file, kind));
+        const std::string path = dir.file(format.file);
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(openVideo(path, kind, 64, 48, VideoFrameRate{50, 1}, writer, error)) << error;
+        std::vector<unsigned char> rgbx(64 * 48 * 4);
+        for (std::size_t i = 0; i < rgbx.size(); i += 4) {
+            rgbx[i] = 200;
+            rgbx[i + 1] = static_cast<unsigned char>(i / 4 % 64 * 4);
+            rgbx[i + 2] = 40;
+            rgbx[i + 3] = static_cast<unsigned char>(i / 4 % 2 == 0 ? 0 : 100);
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(writeVideoFrame(writer, VideoPicture{rgbx.data(), 64, 48}, error)) << error;
+        }
+        ASSERT_TRUE(finishVideo(writer, error)) << error;
+        ProbedVideo video;
+        ASSERT_TRUE(probeVideo(path, {0}, video, error)) << error;
+        ASSERT_EQ(video.pictures.size(), 1u);
+        // probeVideo makes every pixel opaque; what counts is the colour
+        // under it, which a hole in a first frame would not have.
+        const RgbaImage& picture = video.pictures[0];
+        int lost = 0;
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+            const int red = picture.pixels[i], green = picture.pixels[i + 1], blue = picture.pixels[i + 2];
+            lost += std::abs(red - 200) > 24 || std::abs(green - rgbx[i + 1]) > 24 || std::abs(blue - 40) > 24;
+        }
+        EXPECT_EQ(lost, 0) << "pixels that lost their colour, of " << 64 * 48;
+    }
+}
+
+}  // namespace
