@@ -74,6 +74,10 @@ struct FormatSettings {
     AVPixelFormat encoderPixels;
     const char* encoderOptions;  // "key=value:key=value", applied where the encoder knows them
     const char* muxerOptions;
+    // The gif muxer frees the frame it holds back (to learn its delay) only
+    // in its trailer, so an abandoned GIF still gets one, into the file
+    // that is removed anyway.
+    bool trailerOnAbandon;
 };
 
 // x264: constant quality 23 tuned for drawn pictures; "veryfast" keeps the
@@ -85,10 +89,10 @@ struct FormatSettings {
 // the palette made from samples.
 const FormatSettings kFormats[] = {
     {VideoFormat::Mp4, ".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P,
-     "preset=veryfast:crf=23:tune=animation", "movflags=+faststart"},
+     "preset=veryfast:crf=23:tune=animation", "movflags=+faststart", false},
     {VideoFormat::WebM, ".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P,
-     "crf=32:deadline=realtime:cpu-used=5:row-mt=1:tile-columns=1", ""},
-    {VideoFormat::Gif, ".gif", "gif", "gif", AV_PIX_FMT_PAL8, "", ""},
+     "crf=32:deadline=realtime:cpu-used=5:row-mt=1:tile-columns=1", "", false},
+    {VideoFormat::Gif, ".gif", "gif", "gif", AV_PIX_FMT_PAL8, "", "", true},
 };
 
 // Pictures are mapped to the GIF palette with ordered dithering: it is the
@@ -167,7 +171,9 @@ bool createTempFile(const std::string& path, std::string& tempPath, std::string&
 
 struct VideoWriterState {
     std::string tempPath;
-    bool keepFile = false;  // set once the file has been renamed to its own name
+    bool keepFile = false;      // set once the file has been renamed to its own name
+    bool trailerOwed = false;   // the header is written and the trailer is not
+    bool trailerOnAbandon = false;
 
     FormatContextPtr container;
     CodecContextPtr encoder;
@@ -186,6 +192,7 @@ struct VideoWriterState {
     std::int64_t samples = 0;
 
     ~VideoWriterState() {
+        if (trailerOwed && trailerOnAbandon) av_write_trailer(container.get());
         // The file must be closed before it is removed.
         container.reset();
         if (!keepFile && !tempPath.empty()) std::remove(tempPath.c_str());
@@ -525,6 +532,8 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     av_dict_parse_string(&muxerOptions, settings.muxerOptions, "=", ":", 0);
     status = avformat_write_header(container, &muxerOptions);
     av_dict_free(&muxerOptions);
+    s.trailerOwed = status >= 0;
+    s.trailerOnAbandon = settings.trailerOnAbandon;
     if (status < 0) {
         error = "cannot write '" + path + "': " + ffmpegError(status);
         abandonVideo(out);
@@ -612,6 +621,7 @@ bool finishVideo(VideoWriter& writer, std::string& error) {
     }
     ok = ok && encode(writer, nullptr, error);
     if (ok) {
+        s.trailerOwed = false;
         const int status = av_write_trailer(s.container.get());
         if (status < 0) {
             error = "cannot write '" + writer.path + "': " + ffmpegError(status);
