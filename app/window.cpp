@@ -8,6 +8,8 @@
 #include "render/camera.h"
 #include "render/scene.h"
 
+static_assert(kWindowHidden == GLUT_HIDDEN, "window status of a hidden window");
+
 void openWindow() {
     glutInitDisplayMode(kDisplayMode);
     glutInitWindowPosition(kCreateWindowX, kCreateWindowY);
@@ -26,6 +28,9 @@ void registerCallbacks() {
     glutMouseFunc(onMouse);
     glutMotionFunc(onMotion);
     glutCreateMenu(onMenu);
+    // Beyond the set above: lets go of held keys whose releases the hidden
+    // window will never see.
+    glutWindowStatusFunc(onWindowStatus);
 }
 
 void attachPopupMenu() {
