@@ -10,6 +10,7 @@
 #include "app/frame_clock.h"
 #include "app/input.h"
 #include "app/scene_state.h"
+#include "tools/platform_terminal.h"
 #include "sim/tick.h"
 #include "sim/world.h"
 
@@ -19,14 +20,29 @@ struct EventSyntax {
     const char* name;
     ReplayEventKind kind;
     int argCount;
+    std::int64_t lo, hi;  // range of every argument
 };
 
 constexpr EventSyntax kEventSyntax[] = {
-    {"keyboard", ReplayEventKind::Keyboard, 1},   {"keyboardup", ReplayEventKind::KeyboardUp, 1},
-    {"special", ReplayEventKind::Special, 1},     {"specialup", ReplayEventKind::SpecialUp, 1},
-    {"mouse", ReplayEventKind::Mouse, 4},         {"motion", ReplayEventKind::Motion, 2},
-    {"menu", ReplayEventKind::Menu, 1},
+    {"keyboard", ReplayEventKind::Keyboard, 1, 0, 255},
+    {"keyboardup", ReplayEventKind::KeyboardUp, 1, 0, 255},
+    {"special", ReplayEventKind::Special, 1, INT_MIN, INT_MAX},
+    {"specialup", ReplayEventKind::SpecialUp, 1, INT_MIN, INT_MAX},
+    {"mouse", ReplayEventKind::Mouse, 4, INT_MIN, INT_MAX},
+    {"motion", ReplayEventKind::Motion, 2, INT_MIN, INT_MAX},
+    {"menu", ReplayEventKind::Menu, 1, INT_MIN, INT_MAX},
+    {"windowstatus", ReplayEventKind::WindowStatus, 1, INT_MIN, INT_MAX},
 };
+
+std::string eventNames() {
+    std::string names;
+    const std::size_t count = sizeof kEventSyntax / sizeof kEventSyntax[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) names += i + 1 == count ? " or " : ", ";
+        names += kEventSyntax[i].name;
+    }
+    return names;
+}
 
 std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> words;
@@ -35,7 +51,10 @@ std::vector<std::string_view> splitWords(std::string_view line) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
         const std::size_t start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
+        if (i == start) continue;
+        // A word starting with '#' after the first begins a comment.
+        if (!words.empty() && line[start] == '#') break;
+        words.push_back(line.substr(start, i - start));
     }
     return words;
 }
@@ -54,6 +73,15 @@ std::string quoted(std::string_view word) {
     }
     if (word.size() > 40) out += "...";
     return out + "'";
+}
+
+// A '#' line such as '# ticks 250': '#' alone, the keyword, then a word
+// that starts like a number. Any other '#' line is a comment, so a remark
+// such as '# ticks are counted from 0' stays one.
+bool isDirective(const std::vector<std::string_view>& words, std::string_view keyword) {
+    if (words.size() < 3 || words[0] != "#" || words[1] != keyword) return false;
+    const char c = words[2][0];
+    return (c >= '0' && c <= '9') || c == '-' || c == '+';
 }
 
 bool quitRequested = false;
@@ -94,7 +122,7 @@ bool parseTickCountOption(const std::string& option, const std::string& text, st
 
 bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,
                        std::string& error) {
-    out.events.clear();
+    out = ReplayScript{};
     std::int64_t previousTick = 0;
     int lineNumber = 0;
     std::size_t pos = 0;
@@ -111,7 +139,22 @@ bool parseReplayScript(std::string_view text, const std::string& name, ReplayScr
         };
         if (line.find('\0') != std::string_view::npos) return fail("line holds a NUL byte");
         const std::vector<std::string_view> words = splitWords(line);
-        if (words.empty() || words[0][0] == '#') continue;
+        if (words.empty()) continue;
+        if (isDirective(words, "ticks")) {
+            if (out.ticks >= 0) {
+                return fail("a second '# ticks' line (the first is line " +
+                            std::to_string(out.ticksLine) + ")");
+            }
+            std::int64_t ticks = 0;
+            if (words.size() != 3 || !parseInteger(words[2], 0, INT32_MAX, ticks)) {
+                return fail("expected '# ticks N' with N a whole number from 0 to " +
+                            std::to_string(INT32_MAX));
+            }
+            out.ticks = ticks;
+            out.ticksLine = lineNumber;
+            continue;
+        }
+        if (words[0][0] == '#') continue;
         if (words.size() < 2) return fail("expected 'TICK EVENT ARGS...', got " + quoted(words[0]));
 
         ReplayEvent event;
@@ -128,26 +171,22 @@ bool parseReplayScript(std::string_view text, const std::string& name, ReplayScr
             if (words[1] == candidate.name) syntax = &candidate;
         }
         if (syntax == nullptr) {
-            return fail("unknown event " + quoted(words[1]) +
-                        " (expected keyboard, keyboardup, special, specialup, mouse, motion or menu)");
+            return fail("unknown event " + quoted(words[1]) + " (expected " + eventNames() + ")");
         }
         const int given = static_cast<int>(words.size()) - 2;
         if (given != syntax->argCount) {
             return fail(std::string("event '") + syntax->name + "' takes " +
                         std::to_string(syntax->argCount) + " argument" +
-                        (syntax->argCount == 1 ? "" : "s") + ", got " + std::to_string(given));
+                        (syntax->argCount == 1 ? "" : "s") + ", got " + std::to_string(given) +
+                        " (a comment after the arguments starts with '#')");
         }
         event.kind = syntax->kind;
-        const bool isCharacter =
-            syntax->kind == ReplayEventKind::Keyboard || syntax->kind == ReplayEventKind::KeyboardUp;
         for (int a = 0; a < given; ++a) {
             std::int64_t value = 0;
-            const std::int64_t lo = isCharacter ? 0 : INT_MIN;
-            const std::int64_t hi = isCharacter ? 255 : INT_MAX;
-            if (!parseInteger(words[2 + a], lo, hi, value)) {
+            if (!parseInteger(words[2 + a], syntax->lo, syntax->hi, value)) {
                 return fail("argument " + quoted(words[2 + a]) + " of '" + syntax->name +
-                            "' is not a whole number from " + std::to_string(lo) + " to " +
-                            std::to_string(hi));
+                            "' is not a whole number from " + std::to_string(syntax->lo) +
+                            " to " + std::to_string(syntax->hi));
             }
             event.args[a] = static_cast<int>(value);
         }
@@ -213,6 +252,9 @@ void deliverReplayEvent(const ReplayEvent& e) {
         case ReplayEventKind::Menu:
             onMenu(a[0]);
             break;
+        case ReplayEventKind::WindowStatus:
+            onWindowStatus(a[0]);
+            break;
     }
 }
 
@@ -233,6 +275,7 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
         observe(tick);
         while (next < script.events.size() && script.events[next].tick == tick) {
             deliverReplayEvent(script.events[next++]);
+            outcome.delivered = next;
             if (quitRequested) {
                 outcome.quit = true;
                 quitHandler = previousHandler;
@@ -242,4 +285,33 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
     }
     quitHandler = previousHandler;
     return outcome;
+}
+
+std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOption) {
+    if (ticksOption >= 0) return ticksOption;
+    return script.ticks >= 0 ? script.ticks : kDefaultReplayTicks;
+}
+
+void reportUndeliveredEvents(const char* tool, const ReplayScript& script,
+                             const ReplayOutcome& outcome) {
+    const std::size_t left = script.events.size() - outcome.delivered;
+    if (left == 0) return;
+    const ReplayEvent& first = script.events[outcome.delivered];
+    const std::string events = std::to_string(left) + (left == 1 ? " event was" : " events were");
+    if (outcome.quit) {
+        std::fprintf(stderr, "%s: %s not delivered: the replay quit at tick %lld (line %d is the "
+                             "first event after the quit)\n",
+                     tool, events.c_str(), static_cast<long long>(outcome.lastTick), first.line);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s not delivered: stamped after the last tick, %lld (from line %d "
+                         "on); run more ticks with --ticks N or a '# ticks N' line\n",
+                 tool, events.c_str(), static_cast<long long>(outcome.lastTick), first.line);
+}
+
+void noteEventsFromTerminal(const char* tool, const std::string& path) {
+    if (path != "-" || !platformStdinIsTerminal()) return;
+    std::fprintf(stderr, "%s: reading events from standard input, one 'TICK EVENT ARGS' a line; "
+                         "end them with %s (see --help)\n",
+                 tool, platformEndOfInputKeys());
 }

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-enum class ReplayEventKind { Keyboard, KeyboardUp, Special, SpecialUp, Mouse, Motion, Menu };
+enum class ReplayEventKind {
+    Keyboard, KeyboardUp, Special, SpecialUp, Mouse, Motion, Menu, WindowStatus
+};
 
 struct ReplayEvent {
     std::int64_t tick = 0;  // delivered after this many ticks have run
@@ -18,8 +20,12 @@ struct ReplayEvent {
     int line = 0;  // line number in the script, for messages
 };
 
+constexpr std::int64_t kDefaultReplayTicks = 100;
+
 struct ReplayScript {
     std::vector<ReplayEvent> events;  // in file order; ticks never decrease
+    std::int64_t ticks = -1;          // from a '# ticks N' line; -1 without one
+    int ticksLine = 0;
 };
 
 // Parses a whole script. On a bad line returns false with a message of the
@@ -34,8 +40,9 @@ bool readReplayScript(const std::string& path, ReplayScript& out, std::string& e
 void deliverReplayEvent(const ReplayEvent& event);
 
 struct ReplayOutcome {
-    bool quit = false;         // a quit event ended the replay
-    std::int64_t lastTick = 0; // ticks run when the replay ended
+    bool quit = false;          // a quit event ended the replay
+    std::int64_t lastTick = 0;  // ticks run when the replay ended
+    std::size_t delivered = 0;  // events delivered, from the first on
 };
 
 // Sets up the scene as start-up does (without a window), then for each tick
@@ -43,6 +50,21 @@ struct ReplayOutcome {
 // delivers the events with tick number T. A quit stops the replay at once.
 ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
                         const std::function<void(std::int64_t tick)>& observe);
+
+// The ticks a replay runs: the --ticks option when given (0 or more), else
+// the script's '# ticks N' line, else 100.
+std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOption);
+
+// One line on standard error when some events of the script were not
+// delivered (stamped after the last tick, or after a quit); nothing when all
+// were, so a user learns why an event seemed to do nothing.
+void reportUndeliveredEvents(const char* tool, const ReplayScript& script,
+                             const ReplayOutcome& outcome);
+
+// Before a tool reads events from standard input (path "-"): when that is a
+// terminal, says on standard error that it waits for events there and how to
+// end them, so the tool does not seem to hang.
+void noteEventsFromTerminal(const char* tool, const std::string& path);
 
 // The value of a --ticks (0 or more) or --every (1 or more) option, as the
 // replay tools take it; false with a message naming the option otherwise.

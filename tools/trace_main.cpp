@@ -17,20 +17,31 @@ const char kUsage[] =
     "window, and prints the world state as one JSON object a line: for tick 0 (after\n"
     "start-up), after every K-th tick, and after the last tick.\n"
     "\n"
-    "  --ticks N   number of simulation ticks to run (default 100)\n"
+    "  --ticks N   number of simulation ticks to run (default: the script's\n"
+    "              '# ticks N' line, else 100)\n"
     "  --every K   print every K-th tick (default 1)\n"
     "  --bubbles   include every active bubble slot\n"
     "  --terrain   include the sea floor (tick 0) and the shadow cells (every line)\n"
     "  --help      show this help\n"
     "\n"
-    "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input);\n"
-    "blank lines and lines starting with '#' are ignored. Events:\n"
-    "  keyboard CODE, keyboardup CODE   character key (0 to 255) pressed, released\n"
-    "  special K, specialup K           special key (toolkit number, 101 = up arrow)\n"
-    "  mouse BUTTON STATE X Y           button 0 left, 1 middle, 2 right; state 0 down\n"
-    "  motion X Y                       pointer moved with a button held\n"
-    "  menu VALUE                       pop-up menu choice (0 exit, 1 and 2 views)\n"
-    "An event with tick T is delivered after T ticks have run.\n"
+    "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input).\n"
+    "An event with tick T (0 or more, never smaller than the line before) is\n"
+    "delivered after T ticks have run. Events, and the values they take (INT is\n"
+    "any whole number from -2147483648 to 2147483647):\n"
+    "  keyboard CODE, keyboardup CODE   character key pressed, released; CODE 0 to 255\n"
+    "  special K, specialup K           special key pressed, released; K an INT, the\n"
+    "                                   toolkit's key number (101 = up arrow)\n"
+    "  mouse BUTTON STATE X Y           BUTTON 0 left, 1 middle, 2 right; STATE 0\n"
+    "                                   pressed, 1 released; X Y the pointer; all INT\n"
+    "  motion X Y                       pointer moved to X Y with a button held; INT\n"
+    "  menu VALUE                       pop-up menu choice, 0 exit, 1 and 2 the views;\n"
+    "                                   INT\n"
+    "  windowstatus STATE               window shown (1 to 3) or hidden (0, which lets\n"
+    "                                   go of every held key); INT\n"
+    "'#' starts a comment, on a line of its own or after an event's arguments;\n"
+    "blank lines are ignored. A line '# ticks N' gives the number of ticks to run\n"
+    "when --ticks is not given. Events after the last tick are not delivered, and\n"
+    "a line on standard error says how many.\n"
     "\n"
     "Exit status: 0 on success (also after a quit event), 2 on bad input.\n";
 
@@ -42,7 +53,7 @@ int badUsage(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::int64_t ticks = 100;
+    std::int64_t ticksOption = -1;  // none given
     std::int64_t every = 1;
     WorldJsonOptions options;
     bool terrain = false;
@@ -58,7 +69,8 @@ int main(int argc, char** argv) {
         if (arg == "--ticks" || arg == "--every") {
             if (i + 1 >= argc) return badUsage("option " + arg + " needs a number");
             std::string error;
-            if (!parseTickCountOption(arg, argv[i + 1], arg == "--ticks" ? ticks : every, error)) {
+            if (!parseTickCountOption(arg, argv[i + 1], arg == "--ticks" ? ticksOption : every,
+                                      error)) {
                 return badUsage(error);
             }
             ++i;
@@ -78,10 +90,12 @@ int main(int argc, char** argv) {
 
     ReplayScript script;
     std::string error;
+    noteEventsFromTerminal("thalassor-trace", scriptPath);
     if (!readReplayScript(scriptPath, script, error)) {
         std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
         return 2;
     }
+    const std::int64_t ticks = replayTickCount(script, ticksOption);
 
     options.shadow = terrain;
     std::string line;
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
         std::fwrite(line.data(), 1, line.size(), stdout);
     };
     const ReplayOutcome outcome = runReplay(script, ticks, observe);
+    reportUndeliveredEvents("thalassor-trace", script, outcome);
     if (outcome.quit) {
         std::printf("{\"tick\": %lld, \"quit\": true}\n", static_cast<long long>(outcome.lastTick));
     }

@@ -22,6 +22,17 @@ class Help(unittest.TestCase):
         self.assertTrue(r.stdout.startswith(b"Usage: thalassor-trace"))
         self.assertIn(b"--terrain", r.stdout)
 
+    def test_help_gives_the_values_each_event_takes(self):
+        lines = run(["--help"]).stdout.decode().splitlines()
+        out = "\n".join(lines)
+        for event in ("keyboard CODE", "special K", "mouse BUTTON STATE X Y", "motion X Y",
+                      "menu VALUE", "windowstatus STATE"):
+            at = next((i for i, l in enumerate(lines) if l.lstrip().startswith(event)), None)
+            self.assertIsNotNone(at, event)
+            self.assertRegex(lines[at] + lines[at + 1], r"0 to 255|INT", event)
+        self.assertIn("-2147483648 to 2147483647", out)
+        self.assertIn("# ticks N", out)
+
 
 class Output(unittest.TestCase):
     def test_lines_for_tick_zero_every_kth_and_the_last(self):
@@ -34,10 +45,54 @@ class Output(unittest.TestCase):
         r = run(["--ticks", "0", "-"], b"")
         self.assertEqual([json.loads(l)["tick"] for l in r.stdout.splitlines()], [0])
 
-    def test_events_after_the_last_tick_are_not_delivered(self):
-        r = run(["--ticks", "5"], b"6 keyboard 27\n")
+    def test_events_after_the_last_tick_are_not_delivered_and_counted(self):
+        r = run(["--ticks", "5"], b"5 keyboard 119\n6 keyboard 27\n\n9 keyboard 9\n")
         self.assertEqual(r.returncode, 0)
         self.assertNotIn(b"quit", r.stdout)
+        self.assertEqual(r.stderr, b"thalassor-trace: 2 events were not delivered: stamped after "
+                         b"the last tick, 5 (from line 2 on); run more ticks with --ticks N or a "
+                         b"'# ticks N' line\n")
+
+    def test_events_after_a_quit_are_counted(self):
+        r = run(["--ticks", "50"], b"3 keyboard 27\n3 keyboard 119\n")
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b"1 event was not delivered: the replay quit at tick 3 (line 2", r.stderr)
+
+    def test_no_word_when_every_event_is_delivered(self):
+        r = run(["--ticks", "5"], b"5 keyboard 119\n")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        r = run(["--ticks", "50"], b"3 keyboard 27\n")
+        self.assertEqual((r.returncode, r.stderr), (0, b""), "the quit itself is delivered")
+
+    def test_a_ticks_line_gives_the_default_and_the_option_wins(self):
+        for args, script, want in (
+                ([], b"# ticks 7\n", 7),
+                ([], b"0 keyboard 119\n# ticks 0  # just the start\n", 0),
+                (["--ticks", "3"], b"# ticks 7\n", 3),
+                ([], b"#ticks 7\n# ticks are counted from 0\n# ticks\n", 100)):
+            with self.subTest(script=script, args=args):
+                r = run(args, script)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(json.loads(r.stdout.splitlines()[-1])["tick"], want)
+
+    def test_a_comment_may_follow_the_arguments(self):
+        r = run(["--ticks", "1"], b"0 keyboard 119 # hold w\n0 keyboard 9\t#fire\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        last = json.loads(r.stdout.splitlines()[-1])
+        self.assertEqual(last["controls"]["moveForward"], 1)
+
+    def test_releases_the_toolkit_reports_for_held_letters(self):
+        # Hold a letter, then let go of it under Ctrl (control code), under
+        # Shift (capital), or hide the window: each releases it. A covered
+        # window keeps it held.
+        for release, held in ((b"keyboardup 23", 0), (b"keyboardup 87", 0),
+                              (b"windowstatus 0", 0), (b"windowstatus 3", 1),
+                              (b"keyboardup 24", 1)):
+            with self.subTest(release=release):
+                r = run(["--ticks", "3"], b"0 keyboard 119\n1 " + release + b"\n")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(json.loads(r.stdout.splitlines()[-1])["controls"]["moveForward"],
+                                 held)
 
     def test_terrain_only_on_the_first_line_and_shadow_on_every_line(self):
         r = run(["--ticks", "2", "--terrain"], b"")
@@ -67,7 +122,14 @@ class BadInput(unittest.TestCase):
         ([], b"0 dance 1\n", [b"<stdin>:1:", b"unknown event 'dance'"]),
         ([], b"0 keyboard 256\n", [b"<stdin>:1:", b"'256'", b"0 to 255"]),
         ([], b"0 keyboard -1\n", [b"<stdin>:1:", b"'-1'"]),
-        ([], b"0 keyboard 1 2\n", [b"<stdin>:1:", b"takes 1 argument, got 2"]),
+        ([], b"0 keyboard 1 2\n", [b"<stdin>:1:", b"takes 1 argument, got 2", b"comment"]),
+        ([], b"0 keyboard 119 note\n", [b"<stdin>:1:", b"takes 1 argument, got 2"]),
+        ([], b"0 keyboard 119#note\n", [b"<stdin>:1:", b"'119#note'"]),
+        ([], b"0 windowstatus\n", [b"<stdin>:1:", b"'windowstatus' takes 1 argument, got 0"]),
+        ([], b"# ticks -1\n", [b"<stdin>:1:", b"'# ticks N'"]),
+        ([], b"# ticks 2147483648\n", [b"<stdin>:1:", b"'# ticks N'"]),
+        ([], b"# ticks 5 6\n", [b"<stdin>:1:", b"'# ticks N'"]),
+        ([], b"# ticks 5\n\n# ticks 6\n", [b"<stdin>:3:", b"second '# ticks' line", b"line 1"]),
         ([], b"0 mouse 0 0 10\n", [b"<stdin>:1:", b"takes 4 arguments, got 3"]),
         ([], b"0 motion 1 99999999999\n", [b"<stdin>:1:", b"'99999999999'"]),
         ([], b"0 menu 1.5\n", [b"<stdin>:1:", b"'1.5'"]),
