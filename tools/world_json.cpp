@@ -1,6 +1,7 @@
 #include "tools/world_json.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "sim/random.h"
@@ -32,6 +33,16 @@ public:
     }
     void number(const char* key, double v) {
         name(key);
+        // JSON has no NaN or infinity: such a value goes out as a string that
+        // names it, so a trace of a broken state still parses.
+        if (std::isnan(v)) {
+            out_ += "\"NaN\"";
+            return;
+        }
+        if (std::isinf(v)) {
+            out_ += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+            return;
+        }
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.9g", v);
         out_ += buf;
