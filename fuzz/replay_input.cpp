@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/frame_clock.h"
-#include "app/input.h"
-#include "app/scene_state.h"
-#include "sim/tick.h"
 #include "sim/world.h"
 #include "tests/reliability/invariants.h"
 #include "tools/replay.h"
 
 namespace {
 
-bool quitSeen = false;
-void noteQuit() { quitSeen = true; }
-
-bool check(ReplayFuzzOutcome& outcome, CheckPoint when, const char* what) {
+bool check(ReplayFuzzOutcome& outcome, CheckPoint when, const std::string& what) {
     const std::string report = findInvariantViolations(world, when);
     if (report.empty()) return true;
-    outcome.violation = std::string(what) + " (tick " + std::to_string(outcome.ticks) +
+    outcome.violation = what + " (tick " + std::to_string(outcome.ticks) +
                         ", events delivered " + std::to_string(outcome.events) + "):\n" + report;
     return false;
 }
@@ -40,34 +33,21 @@ ReplayFuzzOutcome runReplayFuzzInput(const std::uint8_t* data, std::size_t size)
     }
     const std::int64_t ticks = std::min(kFuzzMaxTicks, lastEventTick + kFuzzTicksAfterLastEvent);
 
-    // Each input starts from a fresh process, as the program would.
+    // Each input starts from a fresh process, as the program would; then the
+    // replay runs exactly as in the tools.
     resetWorld();
-    initSceneState();
-    startClock(kTickMs);
-    void (*previousHandler)() = quitHandler;
-    quitHandler = noteQuit;
-    quitSeen = false;
-
-    std::size_t next = 0;
-    for (std::int64_t tick = 0; tick <= ticks && !quitSeen; ++tick) {
-        if (tick > 0) {
-            simulationTick();
-            outcome.ticks = tick;
-            if (!check(outcome, CheckPoint::AfterTick, "after a tick")) break;
-        }
-        while (next < script.events.size() && script.events[next].tick == tick) {
-            deliverReplayEvent(script.events[next]);
-            ++outcome.events;
-            if (!check(outcome, CheckPoint::AfterEvent,
-                       ("after the event of script line " + std::to_string(script.events[next].line)).c_str())) {
-                break;
-            }
-            ++next;
-            if (quitSeen) break;
-        }
-        if (!outcome.violation.empty()) break;
-    }
-    outcome.quit = quitSeen;
-    quitHandler = previousHandler;
+    ReplayHooks hooks;
+    hooks.afterTick = [&outcome](std::int64_t tick) {
+        outcome.ticks = tick;
+        return tick == 0 || check(outcome, CheckPoint::AfterTick, "after a tick");
+    };
+    hooks.afterEvent = [&outcome](const ReplayEvent& event) {
+        ++outcome.events;
+        return check(outcome, CheckPoint::AfterEvent,
+                     "after the event of script line " + std::to_string(event.line));
+    };
+    const ReplayOutcome replay = runReplay(script, ticks, hooks);
+    outcome.quit = replay.quit;
+    if (replay.quit) ++outcome.events;  // the quit was delivered too
     return outcome;
 }

@@ -258,8 +258,7 @@ void deliverReplayEvent(const ReplayEvent& e) {
     }
 }
 
-ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
-                        const std::function<void(std::int64_t tick)>& observe) {
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const ReplayHooks& hooks) {
     initSceneState();
     startClock(kTickMs);
 
@@ -269,22 +268,39 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
 
     ReplayOutcome outcome;
     std::size_t next = 0;
-    for (std::int64_t tick = 0; tick <= ticks; ++tick) {
+    for (std::int64_t tick = 0; tick <= ticks && !outcome.quit && !outcome.stopped; ++tick) {
         if (tick > 0) simulationTick();
         outcome.lastTick = tick;
-        observe(tick);
+        if (hooks.afterTick && !hooks.afterTick(tick)) {
+            outcome.stopped = true;
+            break;
+        }
         while (next < script.events.size() && script.events[next].tick == tick) {
-            deliverReplayEvent(script.events[next++]);
+            const ReplayEvent& event = script.events[next++];
+            deliverReplayEvent(event);
             outcome.delivered = next;
             if (quitRequested) {
                 outcome.quit = true;
-                quitHandler = previousHandler;
-                return outcome;
+                break;
+            }
+            if (hooks.afterEvent && !hooks.afterEvent(event)) {
+                outcome.stopped = true;
+                break;
             }
         }
     }
     quitHandler = previousHandler;
     return outcome;
+}
+
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
+                        const std::function<void(std::int64_t tick)>& observe) {
+    ReplayHooks hooks;
+    hooks.afterTick = [&observe](std::int64_t tick) {
+        observe(tick);
+        return true;
+    };
+    return runReplay(script, ticks, hooks);
 }
 
 std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOption) {

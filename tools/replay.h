@@ -41,13 +41,27 @@ void deliverReplayEvent(const ReplayEvent& event);
 
 struct ReplayOutcome {
     bool quit = false;          // a quit event ended the replay
+    bool stopped = false;       // a hook ended it
     std::int64_t lastTick = 0;  // ticks run when the replay ended
     std::size_t delivered = 0;  // events delivered, from the first on
 };
 
+// What a replay calls back; each hook returns false to end the replay there.
+struct ReplayHooks {
+    // After tick T has run (T = 0: after start-up), before the events of T.
+    std::function<bool(std::int64_t tick)> afterTick;
+    // After each event has been delivered (a quit ends the replay first).
+    std::function<bool(const ReplayEvent& event)> afterEvent;
+};
+
 // Sets up the scene as start-up does (without a window), then for each tick
-// T from 0 to ticks: runs one simulation tick (T > 0), calls observe(T) and
-// delivers the events with tick number T. A quit stops the replay at once.
+// T from 0 to ticks: runs one simulation tick (T > 0), calls afterTick(T)
+// and delivers the events with tick number T, each followed by afterEvent.
+// A quit stops the replay at once. The world is not reset first: a fresh
+// process, or the caller, starts it from its initial values.
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const ReplayHooks& hooks);
+
+// The same with observe(T) as the only hook.
 ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
                         const std::function<void(std::int64_t tick)>& observe);
 
