@@ -1,42 +1,17 @@
-// Replay scripts: scripted toolkit input, one event a line as
-// "TICK EVENT ARGS...", delivered between simulation ticks exactly as the
-// toolkit would deliver them between idle calls.
+// Replays of scripted toolkit input (replay/script.h): each event delivered
+// between simulation ticks exactly as the toolkit would deliver it between
+// idle calls, through the program's own callbacks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-enum class ReplayEventKind {
-    Keyboard, KeyboardUp, Special, SpecialUp, Mouse, Motion, Menu, WindowStatus
-};
+#include "replay/script.h"
 
-struct ReplayEvent {
-    std::int64_t tick = 0;  // delivered after this many ticks have run
-    ReplayEventKind kind = ReplayEventKind::Keyboard;
-    int args[4] = {0, 0, 0, 0};
-    int line = 0;  // line number in the script, for messages
-};
-
-constexpr std::int64_t kDefaultReplayTicks = 100;
-
-struct ReplayScript {
-    std::vector<ReplayEvent> events;  // in file order; ticks never decrease
-    std::int64_t ticks = -1;          // from a '# ticks N' line; -1 without one
-    int ticksLine = 0;
-};
-
-// Parses a whole script. On a bad line returns false with a message of the
-// form "NAME:LINE: what is wrong".
-bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,
-                       std::string& error);
-
-// Reads and parses the script at path; "-" reads standard input.
-bool readReplayScript(const std::string& path, ReplayScript& out, std::string& error);
-
-// Calls the toolkit callback the event mirrors.
+// Calls the toolkit callback the event mirrors. A display event redoes what
+// the frame's drawing did to the world (it refreshes the displayed pose); a
+// reshape changes no simulated state and is left to the caller.
 void deliverReplayEvent(const ReplayEvent& event);
 
 struct ReplayOutcome {
@@ -52,6 +27,8 @@ struct ReplayHooks {
     std::function<bool(std::int64_t tick)> afterTick;
     // After each event has been delivered (a quit ends the replay first).
     std::function<bool(const ReplayEvent& event)> afterEvent;
+    // A reshape event: the window's new client size, for rendering.
+    std::function<void(int width, int height)> reshape;
 };
 
 // Sets up the scene as start-up does (without a window), then for each tick
@@ -84,7 +61,3 @@ void noteEventsFromTerminal(const char* tool, const std::string& path);
 // replay tools take it; false with a message naming the option otherwise.
 bool parseTickCountOption(const std::string& option, const std::string& text, std::int64_t& out,
                           std::string& error);
-
-// Strict decimal integer in [lo, hi]; no sign other than a leading '-',
-// no spaces, no trailing characters.
-bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/replay.h"
-#include "tools/world_json.h"
+#include "replay/world_json.h"
 
 namespace {
 

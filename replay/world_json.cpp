@@ -1,4 +1,4 @@
-#include "tools/world_json.h"
+#include "replay/world_json.h"
 
 #include <cinttypes>
 #include <cmath>

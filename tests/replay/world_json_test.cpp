@@ -8,7 +8,7 @@
 
 #include "app/scene_state.h"
 #include "sim/world.h"
-#include "tools/world_json.h"
+#include "replay/world_json.h"
 
 namespace {
 
