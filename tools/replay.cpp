@@ -7,6 +7,7 @@
 #include "app/frame_clock.h"
 #include "app/input.h"
 #include "app/scene_state.h"
+#include "replay/state_hash.h"
 #include "sim/tick.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
@@ -109,6 +110,61 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
         return true;
     };
     return runReplay(script, ticks, hooks);
+}
+
+VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks) {
+    VerifyOutcome outcome;
+    outcome.ticks = script.ticks >= 0 ? script.ticks : script.lastTick;
+    std::size_t next = 0;
+    std::string scratch;
+    ReplayHooks checking = hooks;
+    checking.afterTick = [&](std::int64_t tick) {
+        if (hooks.afterTick && !hooks.afterTick(tick)) return false;
+        if (next == script.checkpoints.size() || script.checkpoints[next].tick != tick) return true;
+        const ReplayCheckpoint& recorded = script.checkpoints[next];
+        const std::uint64_t replayed = stateHash(tick, scratch);
+        if (replayed != recorded.hash) {
+            outcome.result = VerifyOutcome::Result::Differs;
+            outcome.differing = recorded;
+            outcome.replayedHash = replayed;
+            return false;
+        }
+        ++outcome.verified;
+        ++next;
+        return true;
+    };
+    outcome.replay = runReplay(script, outcome.ticks, checking);
+    if (outcome.result == VerifyOutcome::Result::Verified && next < script.checkpoints.size()) {
+        outcome.result = VerifyOutcome::Result::EndedEarly;
+        outcome.differing = script.checkpoints[next];
+    }
+    return outcome;
+}
+
+std::string verifyReport(const VerifyOutcome& outcome) {
+    char text[256];
+    const ReplayCheckpoint& c = outcome.differing;
+    switch (outcome.result) {
+        case VerifyOutcome::Result::Verified:
+            std::snprintf(text, sizeof text, "verified %zu checkpoints over %lld ticks",
+                          outcome.verified, static_cast<long long>(outcome.ticks));
+            break;
+        case VerifyOutcome::Result::Differs:
+            std::snprintf(text, sizeof text,
+                          "state differs at tick %lld (line %d): recorded %016llx, replayed %016llx",
+                          static_cast<long long>(c.tick), c.line,
+                          static_cast<unsigned long long>(c.hash),
+                          static_cast<unsigned long long>(outcome.replayedHash));
+            break;
+        case VerifyOutcome::Result::EndedEarly:
+            std::snprintf(text, sizeof text,
+                          "the replay quit at tick %lld, before the checkpoint of tick %lld "
+                          "(line %d)",
+                          static_cast<long long>(outcome.replay.lastTick),
+                          static_cast<long long>(c.tick), c.line);
+            break;
+    }
+    return text;
 }
 
 std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOption) {

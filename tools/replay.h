@@ -42,6 +42,28 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const Re
 ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
                         const std::function<void(std::int64_t tick)>& observe);
 
+struct VerifyOutcome {
+    enum class Result {
+        Verified,    // every checkpoint matched
+        Differs,     // the replayed state differs at `differing`
+        EndedEarly,  // a quit ended the replay before `differing` was reached
+    };
+    Result result = Result::Verified;
+    std::size_t verified = 0;      // checkpoints that matched
+    std::int64_t ticks = 0;        // ticks the recording ran
+    ReplayCheckpoint differing;    // the first checkpoint not matched
+    std::uint64_t replayedHash = 0;
+    ReplayOutcome replay;
+};
+
+// Replays a recording for the ticks it ran (its '# ticks N', else its last
+// tick) and compares every checkpoint with the hash of the replayed state at
+// that tick; stops at the first that differs. The hooks run as well.
+VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks = {});
+
+// The one line that reports the outcome, without a line end.
+std::string verifyReport(const VerifyOutcome& outcome);
+
 // The ticks a replay runs: the --ticks option when given (0 or more), else
 // the script's '# ticks N' line, else 100.
 std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOption);

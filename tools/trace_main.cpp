@@ -12,10 +12,16 @@ namespace {
 
 const char kUsage[] =
     "Usage: thalassor-trace [--ticks N] [--every K] [--bubbles] [--terrain] [SCRIPT]\n"
+    "       thalassor-trace --verify RECORDING\n"
     "\n"
     "Replays the input events of SCRIPT through the Thalassor simulation, without a\n"
     "window, and prints the world state as one JSON object a line: for tick 0 (after\n"
     "start-up), after every K-th tick, and after the last tick.\n"
+    "\n"
+    "With --verify, replays a recording made by 'THALASSOR_RECORD=FILE thalassor',\n"
+    "compares every checkpoint with the replayed state and prints one line:\n"
+    "'verified N checkpoints over T ticks' (exit status 0), or the first tick whose\n"
+    "state differs, with the recorded and the replayed hash (exit status 1).\n"
     "\n"
     "  --ticks N   number of simulation ticks to run (default: the script's\n"
     "              '# ticks N' line, else 100)\n"
@@ -38,16 +44,53 @@ const char kUsage[] =
     "                                   INT\n"
     "  windowstatus STATE               window shown (1 to 3) or hidden (0, which lets\n"
     "                                   go of every held key); INT\n"
+    "  reshape W H                      window resized to W x H; 0 to 2147483647 each\n"
+    "                                   (only rendering uses it)\n"
+    "  display                          a frame was drawn that refreshed the vessel's\n"
+    "                                   displayed pose (recordings write it)\n"
     "'#' starts a comment, on a line of its own or after an event's arguments;\n"
     "blank lines are ignored. A line '# ticks N' gives the number of ticks to run\n"
     "when --ticks is not given. Events after the last tick are not delivered, and\n"
     "a line on standard error says how many.\n"
     "\n"
-    "Exit status: 0 on success (also after a quit event), 2 on bad input.\n";
+    "A recording is such a script with more '#' lines: first '# thalassor recording\n"
+    "1', then '# size W H' (the window when the first frame was drawn), checkpoints\n"
+    "'# state TICK HASH' after every 50th tick (HASH: FNV-1a 64 of the line that\n"
+    "--bubbles prints for TICK, as 16 lower-case hex digits; it comes before that\n"
+    "tick's events) and last '# ticks N', the ticks the program ran. Lines out of\n"
+    "order, ticks that go backwards and malformed lines are refused.\n"
+    "\n"
+    "Exit status: 0 on success (also after a quit event), 1 when a verified state\n"
+    "differs, 2 on bad input.\n";
 
 int badUsage(const std::string& message) {
     std::fprintf(stderr, "thalassor-trace: %s\nTry 'thalassor-trace --help'.\n", message.c_str());
     return 2;
+}
+
+// --verify: one line on standard output, the status says the outcome.
+int verify(const std::string& path) {
+    ReplayScript script;
+    std::string error;
+    noteEventsFromTerminal("thalassor-trace", path);
+    if (!readReplayScript(path, script, error)) {
+        std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
+        return 2;
+    }
+    if (!script.recording) {
+        std::fprintf(stderr, "thalassor-trace: %s: not a recording (its first line is not '%.*s')\n",
+                     path == "-" ? "<stdin>" : path.c_str(),
+                     static_cast<int>(recordingHeaderLine().size() - 1), recordingHeaderLine().c_str());
+        return 2;
+    }
+    const VerifyOutcome outcome = verifyRecording(script);
+    if (!outcome.replay.stopped) reportUndeliveredEvents("thalassor-trace", script, outcome.replay);
+    std::printf("%s\n", verifyReport(outcome).c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "thalassor-trace: cannot write to standard output\n");
+        return 1;
+    }
+    return outcome.result == VerifyOutcome::Result::Verified ? 0 : 1;
 }
 
 }  // namespace
@@ -65,6 +108,13 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--verify") {
+            if (argc != 3 || i != 1) {
+                return badUsage("--verify takes the recording and nothing else: "
+                                "thalassor-trace --verify RECORDING");
+            }
+            return verify(argv[2]);
         }
         if (arg == "--ticks" || arg == "--every") {
             if (i + 1 >= argc) return badUsage("option " + arg + " needs a number");

@@ -109,10 +109,17 @@ class ReadmeExamples(unittest.TestCase):
                 r = subprocess.run([os.path.join(BUILD, "tools", tool), "--help"],
                                    capture_output=True, timeout=60)
                 self.assertEqual(r.returncode, 0)
-                usage = r.stdout.decode().split("\n\n", 1)[0]
-                usage = " ".join(usage.replace("Usage:", "", 1).split())
+                # One synopsis a line that starts with the tool's name; an
+                # indented line without it continues the one before.
+                usage = []
+                for line in r.stdout.decode().split("\n\n", 1)[0].splitlines():
+                    line = line.replace("Usage:", "", 1).strip()
+                    if line.startswith(tool) or not usage:
+                        usage.append(line)
+                    else:
+                        usage[-1] += " " + line
                 synopses = [" ".join(s.split()) for s in re.findall(r"`([^`]+)`", rows[tool])]
-                self.assertIn(usage, synopses)
+                self.assertEqual([" ".join(u.split()) for u in usage], synopses)
 
 
 if __name__ == "__main__":
