@@ -3,17 +3,21 @@
 
 - A fenced block without a language whose lines are events is a replay
   script: thalassor-trace runs it, and every event must be delivered.
-- Every line of a ```sh block is a command, run from a scratch directory in
-  which build/ is the build directory and the source folders are at hand as
-  in a checkout. The tools' commands must succeed without a word about
-  undelivered events; the build, test, install and benchmark commands are
-  left to the test command itself, and any other command fails this test
-  until it is classified here.
+- Every line of a ```sh block is a command, run in order from a scratch
+  directory (one for each block) in which build/ is the build directory and
+  the source folders are at hand as in a checkout. The tools' commands must
+  succeed without a word about undelivered events; the build, test, install
+  and benchmark commands are left to the test command itself; a command that
+  records a session with the program (THALASSOR_RECORD=FILE ...) needs a
+  display and a player, so here FILE is the session the end-to-end tests
+  recorded from the real program, and the commands after it use that. Any
+  other command fails this test until it is classified here.
 - The tools' synopsis table gives each tool's usage line as its --help does.
 
   readme_examples_test.py SOURCE_DIR BUILD_DIR"""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,6 +27,7 @@ SOURCE, BUILD = os.path.abspath(sys.argv.pop(1)), os.path.abspath(sys.argv.pop(1
 README = os.path.join(SOURCE, "README.md")
 TOOLS = ("thalassor-trace", "thalassor-render", "thalassor-compare", "thalassor-textures")
 # Commands the README shows that this test does not run, and why.
+RECORDED_SESSION = os.path.join(SOURCE, "tests", "tools", "recordings", "session.txt")
 NOT_RUN = [
     (r"^(\./)?scripts/", "a build, test or maintenance script"),
     (r"^(cmake|ctest) ", "a build or install command"),
@@ -84,8 +89,16 @@ class ReadmeExamples(unittest.TestCase):
         for lang, lines in self.blocks:
             if lang != "sh":
                 continue
+            workdir = self.scratch()
             for command in commands(lines):
                 with self.subTest(command=command):
+                    record = re.match(r"^THALASSOR_RECORD=(\S+) ", command)
+                    if record:
+                        target = subprocess.run(["bash", "-c", "echo " + record.group(1)],
+                                                cwd=workdir, capture_output=True, text=True)
+                        shutil.copyfile(RECORDED_SESSION,
+                                        os.path.join(workdir, target.stdout.strip()))
+                        continue
                     reason = next((why for pattern, why in NOT_RUN if re.search(pattern, command)),
                                   None)
                     if reason:
@@ -93,13 +106,17 @@ class ReadmeExamples(unittest.TestCase):
                     self.assertRegex(command, r"^build/tools/thalassor-",
                                      "an example this test does not know how to run; "
                                      "run it here or name it in NOT_RUN")
-                    workdir = self.scratch()
                     r = subprocess.run(["bash", "-c", command], cwd=workdir,
                                        capture_output=True, timeout=300)
                     self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
                     self.assertNotIn(b"not delivered", r.stderr)
+                    said = re.search(r"\s#\s+(verified .*)$", next(
+                        l for l in lines if l.strip().startswith(command)))
+                    if said:
+                        self.assertEqual(r.stdout.decode().strip(), said.group(1).strip(),
+                                         "what the README says the command prints")
                     ran += 1
-        self.assertGreaterEqual(ran, 2, "the README's tool examples were not found")
+        self.assertGreaterEqual(ran, 3, "the README's tool examples were not found")
 
     def test_the_synopsis_of_each_tool_is_its_usage_line(self):
         rows = dict(re.findall(r"^\| `(thalassor-[a-z]+)` \| (.*) \|$", self.text, re.M))

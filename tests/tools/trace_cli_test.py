@@ -9,6 +9,8 @@ import tempfile
 import unittest
 
 TOOL = sys.argv.pop(1)
+# A session recorded from the real program under Xvfb (tests/e2e).
+RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recordings", "session.txt")
 
 
 def run(args, stdin=b""):
@@ -152,6 +154,109 @@ class BadInput(unittest.TestCase):
             r = run([d])
             self.assertEqual(r.returncode, 2)
             self.assertIn(os.fsencode(d), r.stderr)
+
+
+class Verify(unittest.TestCase):
+    """--verify on a real recording and on copies of it with one fault each."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(RECORDING, "rb") as f:
+            cls.lines = f.read().decode().splitlines()
+
+    def line_of(self, prefix):
+        """Index of the first line that starts with prefix."""
+        return next(i for i, l in enumerate(self.lines) if l.startswith(prefix))
+
+    def verify(self, lines):
+        return run(["--verify", "-"], ("\n".join(lines) + "\n").encode())
+
+    def test_a_recorded_session_verifies(self):
+        r = run(["--verify", RECORDING])
+        self.assertEqual((r.returncode, r.stderr), (0, b""), r.stderr)
+        self.assertEqual(r.stdout, b"verified 38 checkpoints over 1923 ticks\n")
+
+    def test_a_recording_cut_short_verifies_up_to_its_last_line(self):
+        # A killed program leaves no closing line.
+        end = self.line_of("# state 300 ")
+        r = self.verify(self.lines[:end + 1])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, b"verified 6 checkpoints over 300 ticks\n")
+
+    def test_the_first_differing_state_is_named_with_both_hashes(self):
+        lines = list(self.lines)
+        at = self.line_of("# state 150 ")
+        good = lines[at].split()[3]
+        lines[at] = "# state 150 0123456789abcdef"
+        r = self.verify(lines)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stdout.decode(), "state differs at tick 150 (line %d): recorded "
+                         "0123456789abcdef, replayed %s\n" % (at + 1, good))
+        self.assertEqual(r.stderr, b"")
+
+    def test_a_changed_event_desynchronises_the_next_checkpoint(self):
+        for old, new, tick in (("59 keyboard 9", "59 keyboard 10", 100),  # no burst
+                               ("123 keyboard 13", "123 keyboard 12", 150),  # no pause
+                               ("299 windowstatus 0", "299 windowstatus 3", 300)):  # 'w' kept
+            with self.subTest(change=new):
+                lines = [new if l == old else l for l in self.lines]
+                self.assertNotEqual(lines, self.lines, old)
+                r = self.verify(lines)
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertIn(b"state differs at tick %d " % tick, r.stdout)
+
+    def test_a_replay_that_quits_before_a_checkpoint_fails(self):
+        lines = list(self.lines)
+        lines.insert(self.line_of("17 keyboard 119"), "5 keyboard 27")
+        r = self.verify(lines)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"the replay quit at tick 5, before the checkpoint of tick 50", r.stdout)
+
+    def test_recordings_out_of_order_or_malformed_are_refused_with_the_line(self):
+        lines = self.lines
+        s50 = self.line_of("# state 50 ")
+        cases = [
+            # (description, lines, line number, words)
+            ("checkpoint after its tick's event", lines[:s50] + ["50 keyboard 119"] + lines[s50:],
+             s50 + 2, b"a checkpoint comes before the events of its tick"),
+            ("lines swapped", lines[:s50] + [lines[s50 + 1], lines[s50]] + lines[s50 + 2:],
+             s50 + 2, b"goes backwards"),
+            ("tick going backwards", lines[:s50 + 1] + ["49 keyboard 119"] + lines[s50 + 1:],
+             s50 + 2, b"tick number 49 goes backwards (after 50)"),
+            ("short hash", lines[:s50] + [lines[s50][:-1]] + lines[s50 + 1:], s50 + 1,
+             b"16 lower-case hexadecimal digits"),
+            ("no hash", lines[:s50] + ["# state 50"] + lines[s50 + 1:], s50 + 1,
+             b"expected '# state TICK HASH'"),
+            ("line after the closing ticks", lines + ["1923 keyboard 119"], len(lines) + 1,
+             b"closing '# ticks 1923'"),
+            ("header not first", [lines[1], lines[0]] + lines[2:], 2, b"belongs on the first line"),
+            ("size after an event", lines[:1] + ["0 keyboard 119", lines[1]] + lines[2:], 3,
+             b"'# size W H' comes before every event"),
+        ]
+        for what, text, number, words in cases:
+            with self.subTest(fault=what):
+                r = self.verify(text)
+                self.assertEqual(r.returncode, 2, r.stdout)
+                self.assertEqual(r.stdout, b"")
+                self.assertIn(b"<stdin>:%d: " % number, r.stderr)
+                self.assertIn(words, r.stderr)
+        r = run(["--verify", "-"], b"0 keyboard 119\n")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b"not a recording", r.stderr)
+
+    def test_verify_takes_the_recording_alone(self):
+        for args in (["--verify"], ["--verify", RECORDING, "--bubbles"],
+                     ["--ticks", "5", "--verify", RECORDING]):
+            with self.subTest(args=args):
+                r = run(args)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(b"--verify takes the recording and nothing else", r.stderr)
+
+    def test_a_trace_of_a_recording_runs_its_ticks(self):
+        r = run(["--every", "1000", RECORDING])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        ticks = [json.loads(l)["tick"] for l in r.stdout.splitlines()]
+        self.assertEqual(ticks, [0, 1000, 1923, 1923], "the states, then the quit")
 
 
 if __name__ == "__main__":
