@@ -6,11 +6,13 @@
 //
 //   # thalassor recording 1
 //   # size 640 480
+//   0 windowstatus 1
 //   0 display
-//   31 keyboard 119
-//   # state 50 8d2a1e0f3c4b5a69
-//   57 keyboard 27
-//   # ticks 57
+//   17 keyboard 119
+//   # state 50 bc1c8c6cb1768e3d
+//   ...
+//   1923 keyboard 27
+//   # ticks 1923
 //
 // Reading and writing only: delivering the events is the tools' business.
 #pragma once
