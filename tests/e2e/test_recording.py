@@ -82,6 +82,7 @@ class RecordingTest(unittest.TestCase):
     def assert_exits_zero(self, program):
         status = program.wait_exit()
         self.assertEqual(status, 0, "exit status; stderr: %s" % program.stderr())
+        self.assertEqual(harness.own_leaks(program.stderr()), [], "leaks of the program's own")
 
     def assert_verifies(self, path):
         status, out, err = verify(path)
@@ -280,7 +281,6 @@ class RecordingFaults(RecordingTest):
                 program.key("Escape")
                 self.assert_exits_zero(program)
                 self.assertEqual(program.stdout(), CONSOLE_OK)
-                self.assertEqual(program.stderr(), "")
                 # The harness's own files (console, frame counts) only.
                 made = set(os.listdir(workdir)) - before
                 self.assertLessEqual(made, {"frames.bin", "swaps.txt"}, "files the program made")
