@@ -20,6 +20,7 @@ struct Recorder {
     std::string path;
     std::int64_t ticks = 0;    // ticks run, counted where the frame clock runs them
     bool sizeWritten = false;  // the '# size' line is out
+    std::string early;         // lines that come before it, held until it is written
     VesselPose poseBeforeFrame{};
     std::string stateLine;     // scratch for the checkpoint line, kept for its capacity
     void (*quit)() = nullptr;  // the quit handler this recording wraps
@@ -39,7 +40,7 @@ void closeFile() {
 
 // Written through at once, so a killed program leaves a valid script up to
 // its last line. A failed write ends the recording with one console line.
-void writeLine(const std::string& line) {
+void writeThrough(const std::string& line) {
     if (recorder.file == nullptr) return;
     if (std::fputs(line.c_str(), recorder.file) < 0 || std::fflush(recorder.file) != 0) {
         const int code = errno;
@@ -49,10 +50,23 @@ void writeLine(const std::string& line) {
     }
 }
 
+// The size line is the window at the first frame, so the lines that come
+// before the first frame (the toolkit's first window status, at most) wait
+// for it; a first checkpoint or a quit before any frame writes it as well.
+void writeLine(const std::string& line) {
+    if (recorder.sizeWritten) {
+        writeThrough(line);
+    } else {
+        recorder.early += line;
+    }
+}
+
 void writeSizeOnce() {
     if (recorder.sizeWritten) return;
     recorder.sizeWritten = true;
-    writeLine(sizeLine(world.window.width, world.window.height));
+    writeThrough(sizeLine(world.window.width, world.window.height));
+    writeThrough(recorder.early);
+    recorder.early.clear();
 }
 
 void quitAfterRecording() {
@@ -74,13 +88,14 @@ bool startRecording(const std::string& path, std::string& error) {
     recorder.path = path;
     recorder.ticks = 0;
     recorder.sizeWritten = false;
+    recorder.early.clear();
     // The largest state line (1000 live bubbles) fits, so checkpoints do not
     // allocate as the pool fills.
     recorder.stateLine.reserve(160 * 1024);
     frameClockHooks.tickRan = recordTickRan;
     recorder.quit = quitHandler;
     quitHandler = quitAfterRecording;
-    writeLine(recordingHeaderLine());
+    writeThrough(recordingHeaderLine());
     return true;
 }
 
@@ -88,8 +103,8 @@ bool recordingActive() { return recorder.file != nullptr; }
 
 void recordEvent(ReplayEventKind kind, int a0, int a1, int a2, int a3) {
     if (recorder.file == nullptr) return;
+    // The size line shows where the resizes before it ended.
     if (kind == ReplayEventKind::Reshape && !recorder.sizeWritten) return;
-    writeSizeOnce();
     const int args[4] = {a0, a1, a2, a3};
     writeLine(eventLine(recorder.ticks, kind, args));
 }

@@ -17,13 +17,12 @@ bool startRecording(const std::string& path, std::string& error);
 bool recordingActive();
 
 // One input callback, before the callback runs, stamped with the ticks run
-// so far. Reshapes before the first line after the header are left out: the
-// size line that follows shows their outcome.
+// so far. Reshapes before the size line are left out: it shows their outcome.
 void recordEvent(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0);
 
-// Around the drawing of each frame: the first writes the size line; a frame
-// whose drawing changed the displayed vessel pose is recorded as a display
-// event, since a checkpoint sees that pose.
+// Around the drawing of each frame: the first writes the size line (and the
+// lines held until then); a frame whose drawing changed the displayed vessel
+// pose is recorded as a display event, since a checkpoint sees that pose.
 void recordFrameStart();
 void recordFrameEnd();
 

@@ -225,6 +225,40 @@ TEST_F(Recorder, WithoutTheDisplayEventsAPausedCheckpointDiffers) {
     EXPECT_EQ(outcome.differing.tick, 100) << verifyReport(outcome);
 }
 
+TEST_F(Recorder, TheSizeLineIsTheWindowAtTheFirstFrame) {
+    // A window manager may resize the window between its first status and
+    // its first frame: the lines before the frame wait for the size line,
+    // and the resizes among them are in it.
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    windowStatus(1);
+    reshape(640, 480);
+    key('w');
+    reshape(1200, 900);
+    frame();
+    reshape(1000, 700);
+    finishRecording();
+    EXPECT_EQ(readAll(path), "# thalassor recording 1\n# size 1200 900\n0 windowstatus 1\n"
+                             "0 keyboard 119\n0 display\n0 reshape 1000 700\n# ticks 0\n");
+}
+
+TEST_F(Recorder, WithoutAFrameTheFirstCheckpointWritesTheSizeLine) {
+    // Started iconified, the window draws nothing until it is shown.
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    windowStatus(0);
+    reshape(300, 200);
+    runTicks(49);
+    key('w');
+    runTicks(1);
+    const std::vector<std::string> text = lines(readAll(path));
+    ASSERT_EQ(text.size(), 5u);
+    EXPECT_EQ(text[1], "# size 300 200");
+    EXPECT_EQ(text[2], "0 windowstatus 0");
+    EXPECT_EQ(text[3], "49 keyboard 119");
+    EXPECT_EQ(text[4].rfind("# state 50 ", 0), 0u) << text[4];
+}
+
 TEST_F(Recorder, OnlyObserves) {
     session();
     const std::string unrecorded = stateNow();
