@@ -103,7 +103,7 @@ std::string numberedPath(const std::string& out, std::int64_t tick) {
 }
 
 struct Options {
-    std::int64_t ticks = 100;
+    std::int64_t ticks = -1;  // none given: the script's '# ticks N', else 100
     std::int64_t every = 0;  // 0: only the last frame
     int width = 640;
     int height = 480;
@@ -228,7 +228,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (!canWrite(options.out, error)) return failure(error, 2);
     ReplayScript script;
+    noteEventsFromTerminal("thalassor-render", options.scriptPath);
     if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);
+    options.ticks = replayTickCount(script, options.ticks);
 
     RenderSetup setup;
     if (!setUpRendering(textureDirectories(options.textureDir), options.width, options.height,
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
         if (last) save(options.out);
         lastDrawn = last;
     };
-    runReplay(script, options.ticks, observe);
+    reportUndeliveredEvents("thalassor-render", script, runReplay(script, options.ticks, observe));
     // A quit event stopped the replay early: draw the state it left.
     if (!lastDrawn) {
         renderFrame(options.width, options.height, frame);
