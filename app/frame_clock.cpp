@@ -47,6 +47,7 @@ void onIdle() {
 void runTicks(int n) {
     for (int i = 0; i < n; ++i) {
         simulationTick();
+        if (frameClockHooks.tickRan != nullptr) frameClockHooks.tickRan();
     }
     frameClockHooks.requestRedraw();
 }

@@ -9,6 +9,7 @@
 struct FrameClockHooks {
     std::uint32_t (*readClockMs)();  // wrapping 32-bit milliseconds
     void (*requestRedraw)();
+    void (*tickRan)() = nullptr;     // after each tick, when set (the recorder)
 };
 
 // Defaults: the platform clock, and no redraw (the program installs the

@@ -84,6 +84,8 @@ void onKeyboardUp(unsigned char key, int, int) {
     // The toolkit reports a letter released under Shift as the capital;
     // release the lower-case key too, or its flag would stay set for ever.
     if (key >= 'A' && key <= 'Z') handleKeyUp(static_cast<unsigned char>(key - 'A' + 'a'));
+    // Under Ctrl it reports the control code (23 for 'w'): the same mend.
+    if (key >= 1 && key <= 26) handleKeyUp(static_cast<unsigned char>(key - 1 + 'a'));
 }
 
 void onSpecial(int key, int, int) { handleKeyDown(specialKeyCode(key)); }
@@ -142,6 +144,13 @@ void onMotion(int x, int y) {
         v.heading = dragged(v.heading, -dx, kBowSteerPerPixel);
         moveVessel();
     }
+}
+
+void onWindowStatus(int state) {
+    // A hidden or iconified window gets no more key releases: they go to
+    // whatever has the keyboard now, so every held key would stay held.
+    if (state != kWindowHidden) return;
+    for (int i = 0; i < kHeldKeyBindingCount; ++i) world.controls.*kHeldKeyBindings[i].flag = 0;
 }
 
 void onMenu(int value) {

@@ -20,6 +20,12 @@ void onMouse(int button, int state, int x, int y);
 void onMotion(int x, int y);
 void onMenu(int value);
 
+// The toolkit's window-status callback. Hidden (or iconified) releases every
+// held key flag; covered does not, since a covered window can keep the
+// keyboard, and its key releases still arrive.
+void onWindowStatus(int state);
+constexpr int kWindowHidden = 0;  // the toolkit's GLUT_HIDDEN
+
 // Drag factors, per pixel.
 constexpr float kPanPerPixel = 0.033333335f;     // 1/30
 constexpr float kRotatePerPixel = 0.6666667f;    // 2/3, degrees

@@ -8,6 +8,10 @@ void openWindow();
 // The toolkit callbacks, in their fixed order of registration.
 void registerCallbacks();
 
+// While recording: the closing line is written when the user closes the
+// window, before the toolkit ends the process.
+void finishRecordingOnClose();
+
 // The three-entry menu on the middle button.
 void attachPopupMenu();
 

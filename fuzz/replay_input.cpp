@@ -3,25 +3,60 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/frame_clock.h"
-#include "app/input.h"
-#include "app/scene_state.h"
-#include "sim/tick.h"
 #include "sim/world.h"
 #include "tests/reliability/invariants.h"
 #include "tools/replay.h"
 
 namespace {
 
-bool quitSeen = false;
-void noteQuit() { quitSeen = true; }
-
-bool check(ReplayFuzzOutcome& outcome, CheckPoint when, const char* what) {
+bool check(ReplayFuzzOutcome& outcome, CheckPoint when, const std::string& what) {
     const std::string report = findInvariantViolations(world, when);
     if (report.empty()) return true;
-    outcome.violation = std::string(what) + " (tick " + std::to_string(outcome.ticks) +
+    outcome.violation = what + " (tick " + std::to_string(outcome.ticks) +
                         ", events delivered " + std::to_string(outcome.events) + "):\n" + report;
     return false;
+}
+
+// Every line the script holds, written as the recorder writes it, reads back
+// as the same line.
+std::string writtenLinesReadBack(const ReplayScript& script) {
+    std::string text;
+    if (script.recording) text += recordingHeaderLine();
+    if (script.width >= 0) text += sizeLine(script.width, script.height);
+    std::size_t c = 0;
+    for (const ReplayEvent& e : script.events) {
+        for (; c < script.checkpoints.size() && script.checkpoints[c].tick <= e.tick; ++c) {
+            text += checkpointLine(script.checkpoints[c].tick, script.checkpoints[c].hash);
+        }
+        text += eventLine(e.tick, e.kind, e.args);
+    }
+    for (; c < script.checkpoints.size(); ++c) {
+        text += checkpointLine(script.checkpoints[c].tick, script.checkpoints[c].hash);
+    }
+    if (script.ticks >= 0 && script.recording) text += ticksLine(script.ticks);
+    ReplayScript again;
+    std::string error;
+    if (!parseReplayScript(text, "written", again, error)) return "written lines do not read back: " + error;
+    if (again.recording != script.recording || again.width != script.width ||
+        again.height != script.height || again.events.size() != script.events.size() ||
+        again.checkpoints.size() != script.checkpoints.size()) {
+        return "written lines read back as another script";
+    }
+    for (std::size_t i = 0; i < script.events.size(); ++i) {
+        const ReplayEvent& a = script.events[i];
+        const ReplayEvent& b = again.events[i];
+        bool same = a.tick == b.tick && a.kind == b.kind;
+        for (int k = 0; k < replayEventArgCount(a.kind); ++k) same = same && a.args[k] == b.args[k];
+        if (!same) return "the event of line " + std::to_string(a.line) + " reads back changed";
+    }
+    for (std::size_t i = 0; i < script.checkpoints.size(); ++i) {
+        if (script.checkpoints[i].tick != again.checkpoints[i].tick ||
+            script.checkpoints[i].hash != again.checkpoints[i].hash) {
+            return "the checkpoint of line " + std::to_string(script.checkpoints[i].line) +
+                   " reads back changed";
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -32,42 +67,39 @@ ReplayFuzzOutcome runReplayFuzzInput(const std::uint8_t* data, std::size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!parseReplayScript(text, "fuzz", script, outcome.parseError)) return outcome;
     outcome.parsed = true;
+    outcome.violation = writtenLinesReadBack(script);
+    if (!outcome.violation.empty()) return outcome;
 
     std::int64_t lastEventTick = 0;
     for (ReplayEvent& event : script.events) {
         event.tick = std::min(event.tick, kFuzzMaxTicks);
         lastEventTick = event.tick;
     }
-    const std::int64_t ticks = std::min(kFuzzMaxTicks, lastEventTick + kFuzzTicksAfterLastEvent);
-
-    // Each input starts from a fresh process, as the program would.
-    resetWorld();
-    initSceneState();
-    startClock(kTickMs);
-    void (*previousHandler)() = quitHandler;
-    quitHandler = noteQuit;
-    quitSeen = false;
-
-    std::size_t next = 0;
-    for (std::int64_t tick = 0; tick <= ticks && !quitSeen; ++tick) {
-        if (tick > 0) {
-            simulationTick();
-            outcome.ticks = tick;
-            if (!check(outcome, CheckPoint::AfterTick, "after a tick")) break;
-        }
-        while (next < script.events.size() && script.events[next].tick == tick) {
-            deliverReplayEvent(script.events[next]);
-            ++outcome.events;
-            if (!check(outcome, CheckPoint::AfterEvent,
-                       ("after the event of script line " + std::to_string(script.events[next].line)).c_str())) {
-                break;
-            }
-            ++next;
-            if (quitSeen) break;
-        }
-        if (!outcome.violation.empty()) break;
+    for (ReplayCheckpoint& checkpoint : script.checkpoints) {
+        checkpoint.tick = std::min(checkpoint.tick, kFuzzMaxTicks);
     }
-    outcome.quit = quitSeen;
-    quitHandler = previousHandler;
+    // The replay runs this long, whatever the script's own '# ticks' says.
+    script.ticks = std::min(kFuzzMaxTicks, lastEventTick + kFuzzTicksAfterLastEvent);
+
+    // Each input starts from a fresh process, as the program would; then the
+    // replay runs exactly as in the tools.
+    resetWorld();
+    ReplayHooks hooks;
+    hooks.afterTick = [&outcome](std::int64_t tick) {
+        outcome.ticks = tick;
+        return tick == 0 || check(outcome, CheckPoint::AfterTick, "after a tick");
+    };
+    hooks.afterEvent = [&outcome](const ReplayEvent& event) {
+        ++outcome.events;
+        return check(outcome, CheckPoint::AfterEvent,
+                     "after the event of script line " + std::to_string(event.line));
+    };
+    hooks.reshape = [](int, int) {};
+    // Checkpoints are compared as --verify compares them; a hash that
+    // differs is no fault here, only a broken invariant is.
+    const VerifyOutcome verified = verifyRecording(script, hooks);
+    outcome.quit = verified.replay.quit;
+    outcome.verified = verified.verified;
+    if (verified.replay.quit) ++outcome.events;  // the quit was delivered too
     return outcome;
 }

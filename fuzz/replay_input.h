@@ -1,6 +1,8 @@
 // One fuzz input for the replay path: the bytes are taken as a replay script;
 // what parses runs through the simulation with the invariants checked after
-// every tick and every event. Shared by the fuzzer and its regression test.
+// every tick and every event, its checkpoints compared as --verify compares
+// them, and every line it holds written out again and read back. Shared by
+// the fuzzer and its regression test.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,9 @@ struct ReplayFuzzOutcome {
     std::int64_t ticks = 0;  // ticks run
     std::size_t events = 0;  // events delivered
     bool quit = false;       // a quit event ended the run
-    std::string violation;   // broken invariants with where; empty when all held
+    std::size_t verified = 0;  // checkpoints whose hash the replay matched
+    std::string violation;   // broken invariants or a line that does not read back as
+                             // written, with where; empty when all held
 };
 
 ReplayFuzzOutcome runReplayFuzzInput(const std::uint8_t* data, std::size_t size);

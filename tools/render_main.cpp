@@ -111,7 +111,7 @@ std::string numberedPath(const std::string& out, std::int64_t tick) {
 }
 
 struct Options {
-    std::int64_t ticks = 100;
+    std::int64_t ticks = -1;  // none given: the script's '# ticks N', else 100
     std::int64_t every = 0;  // 0: only the last frame
     int width = 640;
     int height = 480;
@@ -274,7 +274,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (options.video.empty() && !canWrite(options.out, error)) return failure(error, 2);
     ReplayScript script;
+    noteEventsFromTerminal("thalassor-render", options.scriptPath);
     if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);
+    options.ticks = replayTickCount(script, options.ticks);
 
     const std::string where = options.textureDir.empty() ? "the working directory"
                                                          : "'" + options.textureDir + "'";
@@ -312,7 +314,7 @@ int main(int argc, char** argv) {
         if (last) save(options.out);
         lastDrawn = last;
     };
-    runReplay(script, options.ticks, observe);
+    reportUndeliveredEvents("thalassor-render", script, runReplay(script, options.ticks, observe));
     // A quit event stopped the replay early: draw the state it left.
     if (!lastDrawn) {
         renderFrame(options.width, options.height, frame);

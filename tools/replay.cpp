@@ -3,85 +3,22 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <sstream>
 
 #include "app/frame_clock.h"
 #include "app/input.h"
 #include "app/scene_state.h"
+#include "replay/state_hash.h"
 #include "sim/tick.h"
+#include "sim/vessel.h"
 #include "sim/world.h"
+#include "tools/platform_terminal.h"
 
 namespace {
-
-struct EventSyntax {
-    const char* name;
-    ReplayEventKind kind;
-    int argCount;
-};
-
-constexpr EventSyntax kEventSyntax[] = {
-    {"keyboard", ReplayEventKind::Keyboard, 1},   {"keyboardup", ReplayEventKind::KeyboardUp, 1},
-    {"special", ReplayEventKind::Special, 1},     {"specialup", ReplayEventKind::SpecialUp, 1},
-    {"mouse", ReplayEventKind::Mouse, 4},         {"motion", ReplayEventKind::Motion, 2},
-    {"menu", ReplayEventKind::Menu, 1},
-};
-
-std::vector<std::string_view> splitWords(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
-std::string quoted(std::string_view word) {
-    std::string out = "'";
-    for (char c : word.substr(0, 40)) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u >= 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    if (word.size() > 40) out += "...";
-    return out + "'";
-}
 
 bool quitRequested = false;
 void noteQuit() { quitRequested = true; }
 
 }  // namespace
-
-bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
-    if (text.empty() || text.size() > 20) return false;
-    std::size_t i = 0;
-    bool negative = false;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-        if (text.size() == 1) return false;
-    }
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return false;
-        if (value > (INT64_MAX - (c - '0')) / 10) return false;
-        value = value * 10 + (c - '0');
-    }
-    if (negative) value = -value;
-    if (value < lo || value > hi) return false;
-    out = value;
-    return true;
-}
 
 bool parseTickCountOption(const std::string& option, const std::string& text, std::int64_t& out,
                           std::string& error) {
@@ -90,103 +27,6 @@ bool parseTickCountOption(const std::string& option, const std::string& text, st
     error = "option " + option + ": '" + text + "' is not a whole number from " + std::to_string(lo) +
             " to " + std::to_string(INT32_MAX);
     return false;
-}
-
-bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,
-                       std::string& error) {
-    out.events.clear();
-    std::int64_t previousTick = 0;
-    int lineNumber = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
-
-        auto fail = [&](const std::string& what) {
-            error = name + ":" + std::to_string(lineNumber) + ": " + what;
-            return false;
-        };
-        if (line.find('\0') != std::string_view::npos) return fail("line holds a NUL byte");
-        const std::vector<std::string_view> words = splitWords(line);
-        if (words.empty() || words[0][0] == '#') continue;
-        if (words.size() < 2) return fail("expected 'TICK EVENT ARGS...', got " + quoted(words[0]));
-
-        ReplayEvent event;
-        event.line = lineNumber;
-        if (!parseInteger(words[0], 0, INT64_MAX, event.tick)) {
-            return fail("tick number " + quoted(words[0]) + " is not a whole number of 0 or more");
-        }
-        if (event.tick < previousTick) {
-            return fail("tick number " + std::to_string(event.tick) + " goes backwards (after " +
-                        std::to_string(previousTick) + ")");
-        }
-        const EventSyntax* syntax = nullptr;
-        for (const EventSyntax& candidate : kEventSyntax) {
-            if (words[1] == candidate.name) syntax = &candidate;
-        }
-        if (syntax == nullptr) {
-            return fail("unknown event " + quoted(words[1]) +
-                        " (expected keyboard, keyboardup, special, specialup, mouse, motion or menu)");
-        }
-        const int given = static_cast<int>(words.size()) - 2;
-        if (given != syntax->argCount) {
-            return fail(std::string("event '") + syntax->name + "' takes " +
-                        std::to_string(syntax->argCount) + " argument" +
-                        (syntax->argCount == 1 ? "" : "s") + ", got " + std::to_string(given));
-        }
-        event.kind = syntax->kind;
-        const bool isCharacter =
-            syntax->kind == ReplayEventKind::Keyboard || syntax->kind == ReplayEventKind::KeyboardUp;
-        for (int a = 0; a < given; ++a) {
-            std::int64_t value = 0;
-            const std::int64_t lo = isCharacter ? 0 : INT_MIN;
-            const std::int64_t hi = isCharacter ? 255 : INT_MAX;
-            if (!parseInteger(words[2 + a], lo, hi, value)) {
-                return fail("argument " + quoted(words[2 + a]) + " of '" + syntax->name +
-                            "' is not a whole number from " + std::to_string(lo) + " to " +
-                            std::to_string(hi));
-            }
-            event.args[a] = static_cast<int>(value);
-        }
-        previousTick = event.tick;
-        out.events.push_back(event);
-    }
-    return true;
-}
-
-bool readReplayScript(const std::string& path, ReplayScript& out, std::string& error) {
-    std::string text;
-    std::string name = path;
-    if (path == "-") {
-        name = "<stdin>";
-        std::ostringstream buffer;
-        buffer << std::cin.rdbuf();
-        text = buffer.str();
-    } else {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            error = path + ": is a directory, not a script file";
-            return false;
-        }
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) {
-            error = path + ": cannot open the script (does the file exist and is it readable?)";
-            return false;
-        }
-        char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        const bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) {
-            error = path + ": cannot read the script";
-            return false;
-        }
-    }
-    return parseReplayScript(text, name, out, error);
 }
 
 void deliverReplayEvent(const ReplayEvent& e) {
@@ -213,11 +53,18 @@ void deliverReplayEvent(const ReplayEvent& e) {
         case ReplayEventKind::Menu:
             onMenu(a[0]);
             break;
+        case ReplayEventKind::WindowStatus:
+            onWindowStatus(a[0]);
+            break;
+        case ReplayEventKind::Display:
+            updateDisplayPose(false);  // what the frame's drawing does to the world
+            break;
+        case ReplayEventKind::Reshape:
+            break;
     }
 }
 
-ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
-                        const std::function<void(std::int64_t tick)>& observe) {
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const ReplayHooks& hooks) {
     initSceneState();
     startClock(kTickMs);
 
@@ -227,19 +74,124 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
 
     ReplayOutcome outcome;
     std::size_t next = 0;
-    for (std::int64_t tick = 0; tick <= ticks; ++tick) {
+    for (std::int64_t tick = 0; tick <= ticks && !outcome.quit && !outcome.stopped; ++tick) {
         if (tick > 0) simulationTick();
         outcome.lastTick = tick;
-        observe(tick);
+        if (hooks.afterTick && !hooks.afterTick(tick)) {
+            outcome.stopped = true;
+            break;
+        }
         while (next < script.events.size() && script.events[next].tick == tick) {
-            deliverReplayEvent(script.events[next++]);
+            const ReplayEvent& event = script.events[next++];
+            deliverReplayEvent(event);
+            if (event.kind == ReplayEventKind::Reshape && hooks.reshape) {
+                hooks.reshape(event.args[0], event.args[1]);
+            }
+            outcome.delivered = next;
             if (quitRequested) {
                 outcome.quit = true;
-                quitHandler = previousHandler;
-                return outcome;
+                break;
+            }
+            if (hooks.afterEvent && !hooks.afterEvent(event)) {
+                outcome.stopped = true;
+                break;
             }
         }
     }
     quitHandler = previousHandler;
     return outcome;
+}
+
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
+                        const std::function<void(std::int64_t tick)>& observe) {
+    ReplayHooks hooks;
+    hooks.afterTick = [&observe](std::int64_t tick) {
+        observe(tick);
+        return true;
+    };
+    return runReplay(script, ticks, hooks);
+}
+
+VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks) {
+    VerifyOutcome outcome;
+    outcome.ticks = script.ticks >= 0 ? script.ticks : script.lastTick;
+    std::size_t next = 0;
+    std::string scratch;
+    ReplayHooks checking = hooks;
+    checking.afterTick = [&](std::int64_t tick) {
+        if (hooks.afterTick && !hooks.afterTick(tick)) return false;
+        if (next == script.checkpoints.size() || script.checkpoints[next].tick != tick) return true;
+        const ReplayCheckpoint& recorded = script.checkpoints[next];
+        const std::uint64_t replayed = stateHash(tick, scratch);
+        if (replayed != recorded.hash) {
+            outcome.result = VerifyOutcome::Result::Differs;
+            outcome.differing = recorded;
+            outcome.replayedHash = replayed;
+            return false;
+        }
+        ++outcome.verified;
+        ++next;
+        return true;
+    };
+    outcome.replay = runReplay(script, outcome.ticks, checking);
+    if (outcome.result == VerifyOutcome::Result::Verified && next < script.checkpoints.size()) {
+        outcome.result = VerifyOutcome::Result::EndedEarly;
+        outcome.differing = script.checkpoints[next];
+    }
+    return outcome;
+}
+
+std::string verifyReport(const VerifyOutcome& outcome) {
+    char text[256];
+    const ReplayCheckpoint& c = outcome.differing;
+    switch (outcome.result) {
+        case VerifyOutcome::Result::Verified:
+            std::snprintf(text, sizeof text, "verified %zu checkpoints over %lld ticks",
+                          outcome.verified, static_cast<long long>(outcome.ticks));
+            break;
+        case VerifyOutcome::Result::Differs:
+            std::snprintf(text, sizeof text,
+                          "state differs at tick %lld (line %d): recorded %016llx, replayed %016llx",
+                          static_cast<long long>(c.tick), c.line,
+                          static_cast<unsigned long long>(c.hash),
+                          static_cast<unsigned long long>(outcome.replayedHash));
+            break;
+        case VerifyOutcome::Result::EndedEarly:
+            std::snprintf(text, sizeof text,
+                          "the replay quit at tick %lld, before the checkpoint of tick %lld "
+                          "(line %d)",
+                          static_cast<long long>(outcome.replay.lastTick),
+                          static_cast<long long>(c.tick), c.line);
+            break;
+    }
+    return text;
+}
+
+std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOption) {
+    if (ticksOption >= 0) return ticksOption;
+    return script.ticks >= 0 ? script.ticks : kDefaultReplayTicks;
+}
+
+void reportUndeliveredEvents(const char* tool, const ReplayScript& script,
+                             const ReplayOutcome& outcome) {
+    const std::size_t left = script.events.size() - outcome.delivered;
+    if (left == 0) return;
+    const ReplayEvent& first = script.events[outcome.delivered];
+    const std::string events = std::to_string(left) + (left == 1 ? " event was" : " events were");
+    if (outcome.quit) {
+        std::fprintf(stderr, "%s: %s not delivered: the replay quit at tick %lld (line %d is the "
+                             "first event after the quit)\n",
+                     tool, events.c_str(), static_cast<long long>(outcome.lastTick), first.line);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s not delivered: stamped after the last tick, %lld (from line %d "
+                         "on); run more ticks with --ticks N or a '# ticks N' line\n",
+                 tool, events.c_str(), static_cast<long long>(outcome.lastTick), first.line);
+}
+
+void noteEventsFromTerminal(const char* tool, const std::string& path) {
+    if (path != "-" || !platformStdinIsTerminal()) return;
+    std::fprintf(stderr, "%s: reading events from standard input, one 'TICK EVENT ARGS' a line; "
+                         "end them with %s (see --help)\n",
+                 tool, platformEndOfInputKeys());
 }

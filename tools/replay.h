@@ -1,54 +1,85 @@
-// Replay scripts: scripted toolkit input, one event a line as
-// "TICK EVENT ARGS...", delivered between simulation ticks exactly as the
-// toolkit would deliver them between idle calls.
+// Replays of scripted toolkit input (replay/script.h): each event delivered
+// between simulation ticks exactly as the toolkit would deliver it between
+// idle calls, through the program's own callbacks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-enum class ReplayEventKind { Keyboard, KeyboardUp, Special, SpecialUp, Mouse, Motion, Menu };
+#include "replay/script.h"
 
-struct ReplayEvent {
-    std::int64_t tick = 0;  // delivered after this many ticks have run
-    ReplayEventKind kind = ReplayEventKind::Keyboard;
-    int args[4] = {0, 0, 0, 0};
-    int line = 0;  // line number in the script, for messages
-};
-
-struct ReplayScript {
-    std::vector<ReplayEvent> events;  // in file order; ticks never decrease
-};
-
-// Parses a whole script. On a bad line returns false with a message of the
-// form "NAME:LINE: what is wrong".
-bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,
-                       std::string& error);
-
-// Reads and parses the script at path; "-" reads standard input.
-bool readReplayScript(const std::string& path, ReplayScript& out, std::string& error);
-
-// Calls the toolkit callback the event mirrors.
+// Calls the toolkit callback the event mirrors. A display event redoes what
+// the frame's drawing did to the world (it refreshes the displayed pose); a
+// reshape changes no simulated state and is left to the caller.
 void deliverReplayEvent(const ReplayEvent& event);
 
 struct ReplayOutcome {
-    bool quit = false;         // a quit event ended the replay
-    std::int64_t lastTick = 0; // ticks run when the replay ended
+    bool quit = false;          // a quit event ended the replay
+    bool stopped = false;       // a hook ended it
+    std::int64_t lastTick = 0;  // ticks run when the replay ended
+    std::size_t delivered = 0;  // events delivered, from the first on
+};
+
+// What a replay calls back; each hook returns false to end the replay there.
+struct ReplayHooks {
+    // After tick T has run (T = 0: after start-up), before the events of T.
+    std::function<bool(std::int64_t tick)> afterTick;
+    // After each event has been delivered (a quit ends the replay first).
+    std::function<bool(const ReplayEvent& event)> afterEvent;
+    // A reshape event: the window's new client size, for rendering.
+    std::function<void(int width, int height)> reshape;
 };
 
 // Sets up the scene as start-up does (without a window), then for each tick
-// T from 0 to ticks: runs one simulation tick (T > 0), calls observe(T) and
-// delivers the events with tick number T. A quit stops the replay at once.
+// T from 0 to ticks: runs one simulation tick (T > 0), calls afterTick(T)
+// and delivers the events with tick number T, each followed by afterEvent.
+// A quit stops the replay at once. The world is not reset first: a fresh
+// process, or the caller, starts it from its initial values.
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const ReplayHooks& hooks);
+
+// The same with observe(T) as the only hook.
 ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
                         const std::function<void(std::int64_t tick)>& observe);
+
+struct VerifyOutcome {
+    enum class Result {
+        Verified,    // every checkpoint matched
+        Differs,     // the replayed state differs at `differing`
+        EndedEarly,  // a quit ended the replay before `differing` was reached
+    };
+    Result result = Result::Verified;
+    std::size_t verified = 0;      // checkpoints that matched
+    std::int64_t ticks = 0;        // ticks the recording ran
+    ReplayCheckpoint differing;    // the first checkpoint not matched
+    std::uint64_t replayedHash = 0;
+    ReplayOutcome replay;
+};
+
+// Replays a recording for the ticks it ran (its '# ticks N', else its last
+// tick) and compares every checkpoint with the hash of the replayed state at
+// that tick; stops at the first that differs. The hooks run as well.
+VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks = {});
+
+// The one line that reports the outcome, without a line end.
+std::string verifyReport(const VerifyOutcome& outcome);
+
+// The ticks a replay runs: the --ticks option when given (0 or more), else
+// the script's '# ticks N' line, else 100.
+std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOption);
+
+// One line on standard error when some events of the script were not
+// delivered (stamped after the last tick, or after a quit); nothing when all
+// were, so a user learns why an event seemed to do nothing.
+void reportUndeliveredEvents(const char* tool, const ReplayScript& script,
+                             const ReplayOutcome& outcome);
+
+// Before a tool reads events from standard input (path "-"): when that is a
+// terminal, says on standard error that it waits for events there and how to
+// end them, so the tool does not seem to hang.
+void noteEventsFromTerminal(const char* tool, const std::string& path);
 
 // The value of a --ticks (0 or more) or --every (1 or more) option, as the
 // replay tools take it; false with a message naming the option otherwise.
 bool parseTickCountOption(const std::string& option, const std::string& text, std::int64_t& out,
                           std::string& error);
-
-// Strict decimal integer in [lo, hi]; no sign other than a leading '-',
-// no spaces, no trailing characters.
-bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out);

@@ -6,43 +6,99 @@
 #include <string>
 
 #include "tools/replay.h"
-#include "tools/world_json.h"
+#include "replay/world_json.h"
 
 namespace {
 
 const char kUsage[] =
     "Usage: thalassor-trace [--ticks N] [--every K] [--bubbles] [--terrain] [SCRIPT]\n"
+    "       thalassor-trace --verify RECORDING\n"
     "\n"
     "Replays the input events of SCRIPT through the Thalassor simulation, without a\n"
     "window, and prints the world state as one JSON object a line: for tick 0 (after\n"
     "start-up), after every K-th tick, and after the last tick.\n"
     "\n"
-    "  --ticks N   number of simulation ticks to run (default 100)\n"
+    "With --verify, replays a recording made by 'THALASSOR_RECORD=FILE thalassor',\n"
+    "compares every checkpoint with the replayed state and prints one line:\n"
+    "'verified N checkpoints over T ticks' (exit status 0), or the first tick whose\n"
+    "state differs, with the recorded and the replayed hash (exit status 1).\n"
+    "\n"
+    "  --ticks N   number of simulation ticks to run (default: the script's\n"
+    "              '# ticks N' line, else 100)\n"
     "  --every K   print every K-th tick (default 1)\n"
     "  --bubbles   include every active bubble slot\n"
     "  --terrain   include the sea floor (tick 0) and the shadow cells (every line)\n"
     "  --help      show this help\n"
     "\n"
-    "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input);\n"
-    "blank lines and lines starting with '#' are ignored. Events:\n"
-    "  keyboard CODE, keyboardup CODE   character key (0 to 255) pressed, released\n"
-    "  special K, specialup K           special key (toolkit number, 101 = up arrow)\n"
-    "  mouse BUTTON STATE X Y           button 0 left, 1 middle, 2 right; state 0 down\n"
-    "  motion X Y                       pointer moved with a button held\n"
-    "  menu VALUE                       pop-up menu choice (0 exit, 1 and 2 views)\n"
-    "An event with tick T is delivered after T ticks have run.\n"
+    "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input).\n"
+    "An event with tick T (0 or more, never smaller than the line before) is\n"
+    "delivered after T ticks have run. Events, and the values they take (INT is\n"
+    "any whole number from -2147483648 to 2147483647):\n"
+    "  keyboard CODE, keyboardup CODE   character key pressed, released; CODE from\n"
+    "                                   0 to 255\n"
+    "  special K, specialup K           special key pressed, released; K an INT, the\n"
+    "                                   toolkit's key number (101 = up arrow)\n"
+    "  mouse BUTTON STATE X Y           BUTTON 0 left, 1 middle, 2 right; STATE 0\n"
+    "                                   pressed, 1 released; X Y the pointer; all INT\n"
+    "  motion X Y                       pointer moved to X Y with a button held; INT\n"
+    "  menu VALUE                       pop-up menu choice (0 exit, 1 and 2 the\n"
+    "                                   views); INT\n"
+    "  windowstatus STATE               window shown (1 to 3) or hidden (0, which\n"
+    "                                   lets go of every held key); INT\n"
+    "  reshape W H                      window resized to W x H; 0 to 2147483647 each\n"
+    "                                   (only rendering uses it)\n"
+    "  display                          a frame was drawn that refreshed the vessel's\n"
+    "                                   displayed pose (recordings write it)\n"
+    "'#' starts a comment, on a line of its own or after an event's arguments;\n"
+    "blank lines are ignored. A line '# ticks N' gives the number of ticks to run\n"
+    "when --ticks is not given. Events after the last tick are not delivered, and\n"
+    "a line on standard error says how many.\n"
     "\n"
-    "Exit status: 0 on success (also after a quit event), 2 on bad input.\n";
+    "A recording is such a script with more '#' lines: first the header\n"
+    "'# thalassor recording 1', then '# size W H' (the window when the first frame\n"
+    "was drawn), checkpoints '# state TICK HASH' after every 50th tick (HASH: FNV-1a\n"
+    "64 of the line that --bubbles prints for TICK, as 16 lower-case hex digits; it\n"
+    "comes before that tick's events) and last '# ticks N', the ticks the program\n"
+    "ran. Lines out of order, ticks that go backwards and malformed lines are\n"
+    "refused.\n"
+    "\n"
+    "Exit status: 0 on success (also after a quit event), 1 when a verified state\n"
+    "differs, 2 on bad input.\n";
 
 int badUsage(const std::string& message) {
     std::fprintf(stderr, "thalassor-trace: %s\nTry 'thalassor-trace --help'.\n", message.c_str());
     return 2;
 }
 
+// --verify: one line on standard output, the status says the outcome.
+int verify(const std::string& path) {
+    ReplayScript script;
+    std::string error;
+    noteEventsFromTerminal("thalassor-trace", path);
+    if (!readReplayScript(path, script, error)) {
+        std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
+        return 2;
+    }
+    if (!script.recording) {
+        std::fprintf(stderr, "thalassor-trace: %s: not a recording (its first line is not '%.*s')\n",
+                     path == "-" ? "<stdin>" : path.c_str(),
+                     static_cast<int>(recordingHeaderLine().size() - 1), recordingHeaderLine().c_str());
+        return 2;
+    }
+    const VerifyOutcome outcome = verifyRecording(script);
+    if (!outcome.replay.stopped) reportUndeliveredEvents("thalassor-trace", script, outcome.replay);
+    std::printf("%s\n", verifyReport(outcome).c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "thalassor-trace: cannot write to standard output\n");
+        return 1;
+    }
+    return outcome.result == VerifyOutcome::Result::Verified ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::int64_t ticks = 100;
+    std::int64_t ticksOption = -1;  // none given
     std::int64_t every = 1;
     WorldJsonOptions options;
     bool terrain = false;
@@ -55,10 +111,18 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--verify") {
+            if (argc != 3 || i != 1) {
+                return badUsage("--verify takes the recording and nothing else: "
+                                "thalassor-trace --verify RECORDING");
+            }
+            return verify(argv[2]);
+        }
         if (arg == "--ticks" || arg == "--every") {
             if (i + 1 >= argc) return badUsage("option " + arg + " needs a number");
             std::string error;
-            if (!parseTickCountOption(arg, argv[i + 1], arg == "--ticks" ? ticks : every, error)) {
+            if (!parseTickCountOption(arg, argv[i + 1], arg == "--ticks" ? ticksOption : every,
+                                      error)) {
                 return badUsage(error);
             }
             ++i;
@@ -78,10 +142,12 @@ int main(int argc, char** argv) {
 
     ReplayScript script;
     std::string error;
+    noteEventsFromTerminal("thalassor-trace", scriptPath);
     if (!readReplayScript(scriptPath, script, error)) {
         std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
         return 2;
     }
+    const std::int64_t ticks = replayTickCount(script, ticksOption);
 
     options.shadow = terrain;
     std::string line;
@@ -95,6 +161,7 @@ int main(int argc, char** argv) {
         std::fwrite(line.data(), 1, line.size(), stdout);
     };
     const ReplayOutcome outcome = runReplay(script, ticks, observe);
+    reportUndeliveredEvents("thalassor-trace", script, outcome);
     if (outcome.quit) {
         std::printf("{\"tick\": %lld, \"quit\": true}\n", static_cast<long long>(outcome.lastTick));
     }

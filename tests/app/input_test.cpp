@@ -98,6 +98,65 @@ TEST_F(Input, ReleasingTheCapitalOfAHeldLetterReleasesIt) {
     EXPECT_EQ(world.controls.rollRight, 0);
 }
 
+TEST_F(Input, ReleasingALetterUnderCtrlReleasesIt) {
+    // Hold the letter, press Ctrl, let go of the letter: the toolkit reports
+    // the control code, 1 for 'a' to 26 for 'z'.
+    for (const HeldKeyBinding* b = kHeldKeyBindings; b != kHeldKeyBindings + kHeldKeyBindingCount; ++b) {
+        if (b->key < 'a' || b->key > 'z') continue;
+        world.controls = ControlFlags{};
+        press(b->key);
+        release(static_cast<unsigned char>(b->key - 'a' + 1));
+        EXPECT_EQ(world.controls.*(b->flag), 0) << "'" << b->key << "' released as code " << b->key - 'a' + 1;
+    }
+}
+
+TEST_F(Input, ControlCodesReleaseOnlyTheirOwnLetter) {
+    press('w');
+    press('s');
+    release(23);  // Ctrl+w
+    EXPECT_EQ(world.controls.moveForward, 0);
+    EXPECT_EQ(world.controls.moveBack, 1);
+    // Codes outside 1 to 26 (Esc, space, the arrows) release no letter.
+    for (unsigned char code : {0, 27, 31, 32, 127, 165}) release(code);
+    EXPECT_EQ(world.controls.moveBack, 1);
+    // Tab, Backspace and Enter are control codes too, of unbound letters.
+    press(9);
+    release(9);
+    EXPECT_EQ(world.controls.fireBurst, 1);
+    EXPECT_EQ(world.controls.moveBack, 1);
+}
+
+TEST_F(Input, HidingTheWindowReleasesEveryHeldKeyAndNothingElse) {
+    struct Case {
+        const char* name;
+        int state;
+        bool releases;
+    };
+    const Case cases[] = {
+        {"hidden", 0, true},
+        {"fully retained", 1, false},
+        {"partially retained", 2, false},
+        {"fully covered", 3, false},
+        {"unknown", 99, false},
+    };
+    for (const Case& c : cases) {
+        startIdleDemo();
+        world.controls = ControlFlags{};
+        for (int i = 0; i < kHeldKeyBindingCount; ++i) world.controls.*kHeldKeyBindings[i].flag = 1;
+        world.controls.fireBurst = 1;
+        world.mouse.leftDown = 1;
+        onWindowStatus(c.state);
+        for (int i = 0; i < kHeldKeyBindingCount; ++i) {
+            EXPECT_EQ(world.controls.*kHeldKeyBindings[i].flag, c.releases ? 0 : 1)
+                << c.name << ", key " << int(kHeldKeyBindings[i].key);
+        }
+        EXPECT_EQ(world.controls.fireBurst, 1) << c.name << ": a requested burst is no held key";
+        EXPECT_EQ(world.mouse.leftDown, 1) << c.name;
+        EXPECT_EQ(world.autopilot.on, 1) << c.name << ": no activity";
+        EXPECT_EQ(world.idleTicks, 321) << c.name;
+    }
+}
+
 TEST_F(Input, QuitKeysAndTheExitMenuQuit) {
     press(27);
     press('0');

@@ -68,6 +68,8 @@ class XServer:
         # the report (own_leaks) instead of letting it decide the status.
         env["LSAN_OPTIONS"] = "exitcode=0"
         env.pop("WAYLAND_DISPLAY", None)
+        # Only the tests that record ask for a recording.
+        env.pop("THALASSOR_RECORD", None)
         return env
 
     def run(self, *args, check=True):

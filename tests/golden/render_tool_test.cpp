@@ -241,4 +241,20 @@ TEST_F(RenderTool, RejectsBadInputWithStatus2AndAReason) {
     EXPECT_FALSE(std::filesystem::exists(out)) << "bad input still wrote a picture";
 }
 
+TEST_F(RenderTool, TakesTheTickCountFromTheScriptAndNamesUndeliveredEvents) {
+    // '# ticks 3' makes the last frame the one after tick 3: with --every 3,
+    // the numbered picture of tick 3 is the last, none of tick 6.
+    const std::string counted = dir.file("counted.txt");
+    std::ofstream(counted) << "# ticks 3\n2 keyboard 119\n4 keyboard 9 # too late\n";
+    const std::string out = dir.file("run.png");
+    const ToolRun run = runTool(kRenderTool, {"--every", "3", "--size", "16x12", "--textures",
+                                              kTextureDir, "--out", out, counted});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("run-000003.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("run-000006.png")));
+    EXPECT_EQ(run.output, "thalassor-render: 1 event was not delivered: stamped after the last "
+                          "tick, 3 (from line 3 on); run more ticks with --ticks N or a '# ticks "
+                          "N' line\n");
+}
+
 }  // namespace

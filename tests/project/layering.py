@@ -25,8 +25,9 @@ EGL = ["EGL/"]
 
 # directory: the include prefixes its code must not use
 LAYERS = {
-    "sim": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/"],
-    "terrain": GL + ["app/", "render/", "tools/", "offscreen/"],
+    "sim": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/", "replay/"],
+    "terrain": GL + ["app/", "render/", "tools/", "offscreen/", "replay/"],
+    "replay": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/"],
     "render": GLUT + EGL + ["app/", "tools/", "offscreen/"],
     "offscreen": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/"],
     "app": GL + ["render/", "tools/", "offscreen/"],

@@ -35,7 +35,7 @@ PLANTS = [
     ("tests/sim/tick_test.cpp", "#include <GL/freeglut.h>", "tests/sim/tick_test.cpp includes GL/freeglut.h"),
     ("tools/replay.cpp", '#include "app/window_setup.h"',
      "tools/replay.cpp includes GL/glut.h through app/window_setup.h"),
-    ("replay/recorder.cpp", '#include "sim/world.h"', "replay/ has C++ code but no row in LAYERS"),
+    ("scratch/recorder.cpp", '#include "sim/world.h"', "scratch/ has C++ code but no row in LAYERS"),
     # Allowed: the program uses the toolkit and the renderer.
     ("app/window.cpp", '#include "render/materials.h"', ""),
     ("tools/replay.cpp", '#include "app/input.h"', ""),

@@ -16,7 +16,7 @@
 #include "tools/render_setup.h"
 #include "tools/replay.h"
 #include "sim/world.h"
-#include "tools/world_json.h"
+#include "replay/world_json.h"
 
 namespace {
 

@@ -58,6 +58,17 @@ TEST(SpecialKeyCodes, KeepTheLowEightBitsOfAnyKeyNumber) {
     }
 }
 
+TEST(ReplayFuzzCorpus, ARealRecordingVerifiesInTheFuzzBody) {
+    // Cut from a session recorded by the real program: the fuzzer compares
+    // checkpoints exactly as --verify does.
+    const std::string bytes = readAll(std::string(THALASSOR_REPLAY_CORPUS) + "/recording_session.txt");
+    const ReplayFuzzOutcome outcome =
+        runReplayFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(outcome.parsed) << outcome.parseError;
+    EXPECT_EQ(outcome.verified, 6u);
+    EXPECT_EQ(outcome.violation, "");
+}
+
 TEST(ReplayFuzzBounds, LateEventsArePulledBackAndStillDelivered) {
     const std::string script = "9223372036854775807 keyboard 50\n";
     const ReplayFuzzOutcome outcome =

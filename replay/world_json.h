@@ -1,5 +1,6 @@
 // The world state as one line of JSON, for traces. Floats are printed with
-// 9 significant digits, which round-trips a float.
+// 9 significant digits, which round-trips a float; a NaN or an infinity as
+// the string "NaN", "Infinity" or "-Infinity".
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-#include "tools/world_json.h"
+#include "replay/world_json.h"
 
-#include <cinttypes>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "sim/random.h"
@@ -32,15 +33,27 @@ public:
     }
     void number(const char* key, double v) {
         name(key);
+        // JSON has no NaN or infinity: such a value goes out as a string that
+        // names it, so a trace of a broken state still parses.
+        if (std::isnan(v)) {
+            out_ += "\"NaN\"";
+            return;
+        }
+        if (std::isinf(v)) {
+            out_ += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+            return;
+        }
+        // As printf's %.9g writes it, without the cost of a format string.
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.9g", v);
-        out_ += buf;
+        const std::to_chars_result r =
+            std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
+        out_.append(buf, r.ptr);
     }
     void integer(const char* key, std::int64_t v) {
         name(key);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%" PRId64, v);
-        out_ += buf;
+        char buf[24];
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+        out_.append(buf, r.ptr);
     }
     void boolean(const char* key, bool v) {
         name(key);

@@ -1,0 +1,138 @@
+#include "app/recorder.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/console.h"
+#include "app/frame_clock.h"
+#include "app/input.h"
+#include "replay/state_hash.h"
+#include "sim/world.h"
+
+namespace {
+
+// The one recording of the process; lives from startRecording to the quit
+// (the program starts it before its first tick).
+struct Recorder {
+    std::FILE* file = nullptr;
+    std::string path;
+    std::int64_t ticks = 0;    // ticks run, counted where the frame clock runs them
+    bool sizeWritten = false;  // the '# size' line is out
+    std::string early;         // lines that come before it, held until it is written
+    VesselPose poseBeforeFrame{};
+    std::string stateLine;     // scratch for the checkpoint line, kept for its capacity
+    void (*quit)() = nullptr;  // the quit handler this recording wraps
+};
+
+Recorder recorder;
+
+void quitAfterRecording();
+
+// Closes the file and takes the recorder out of the tick and quit paths.
+void closeFile() {
+    std::fclose(recorder.file);
+    recorder.file = nullptr;
+    frameClockHooks.tickRan = nullptr;
+    if (quitHandler == quitAfterRecording) quitHandler = recorder.quit;
+}
+
+// Written through at once, so a killed program leaves a valid script up to
+// its last line. A failed write ends the recording with one console line.
+void writeThrough(const std::string& line) {
+    if (recorder.file == nullptr) return;
+    if (std::fputs(line.c_str(), recorder.file) < 0 || std::fflush(recorder.file) != 0) {
+        const int code = errno;
+        consoleMessage("Recording stopped: cannot write to %s (%s)\n", recorder.path.c_str(),
+                       std::strerror(code));
+        closeFile();
+    }
+}
+
+// The size line is the window at the first frame, so the lines that come
+// before the first frame (the toolkit's first window status, at most) wait
+// for it; a first checkpoint or a quit before any frame writes it as well.
+void writeLine(const std::string& line) {
+    if (recorder.sizeWritten) {
+        writeThrough(line);
+    } else {
+        recorder.early += line;
+    }
+}
+
+void writeSizeOnce() {
+    if (recorder.sizeWritten) return;
+    recorder.sizeWritten = true;
+    writeThrough(sizeLine(world.window.width, world.window.height));
+    writeThrough(recorder.early);
+    recorder.early.clear();
+}
+
+void quitAfterRecording() {
+    void (*quit)() = recorder.quit;
+    finishRecording();
+    quit();
+}
+
+}  // namespace
+
+bool startRecording(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (recorder.file != nullptr) finishRecording();  // one recording at a time
+    recorder.file = file;
+    recorder.path = path;
+    recorder.ticks = 0;
+    recorder.sizeWritten = false;
+    recorder.early.clear();
+    // The largest state line (1000 live bubbles) fits, so checkpoints do not
+    // allocate as the pool fills.
+    recorder.stateLine.reserve(160 * 1024);
+    frameClockHooks.tickRan = recordTickRan;
+    recorder.quit = quitHandler;
+    quitHandler = quitAfterRecording;
+    writeThrough(recordingHeaderLine());
+    return true;
+}
+
+bool recordingActive() { return recorder.file != nullptr; }
+
+void recordEvent(ReplayEventKind kind, int a0, int a1, int a2, int a3) {
+    if (recorder.file == nullptr) return;
+    // The size line shows where the resizes before it ended.
+    if (kind == ReplayEventKind::Reshape && !recorder.sizeWritten) return;
+    const int args[4] = {a0, a1, a2, a3};
+    writeLine(eventLine(recorder.ticks, kind, args));
+}
+
+void recordFrameStart() {
+    if (recorder.file == nullptr) return;
+    writeSizeOnce();
+    recorder.poseBeforeFrame = world.displayPose;
+}
+
+void recordFrameEnd() {
+    if (recorder.file == nullptr) return;
+    if (std::memcmp(&recorder.poseBeforeFrame, &world.displayPose, sizeof(VesselPose)) != 0) {
+        writeLine(eventLine(recorder.ticks, ReplayEventKind::Display, nullptr));
+    }
+}
+
+void recordTickRan() {
+    if (recorder.file == nullptr) return;
+    ++recorder.ticks;
+    if (recorder.ticks % kCheckpointTicks != 0) return;
+    writeSizeOnce();
+    writeLine(checkpointLine(recorder.ticks, stateHash(recorder.ticks, recorder.stateLine)));
+}
+
+void finishRecording() {
+    if (recorder.file == nullptr) return;
+    writeSizeOnce();
+    writeLine(ticksLine(recorder.ticks));
+    if (recorder.file != nullptr) closeFile();
+}

@@ -1,0 +1,376 @@
+#include "replay/script.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+struct EventSyntax {
+    const char* name;
+    ReplayEventKind kind;
+    int argCount;
+    std::int64_t lo, hi;  // range of every argument
+};
+
+constexpr EventSyntax kEventSyntax[] = {
+    {"keyboard", ReplayEventKind::Keyboard, 1, 0, 255},
+    {"keyboardup", ReplayEventKind::KeyboardUp, 1, 0, 255},
+    {"special", ReplayEventKind::Special, 1, INT_MIN, INT_MAX},
+    {"specialup", ReplayEventKind::SpecialUp, 1, INT_MIN, INT_MAX},
+    {"mouse", ReplayEventKind::Mouse, 4, INT_MIN, INT_MAX},
+    {"motion", ReplayEventKind::Motion, 2, INT_MIN, INT_MAX},
+    {"menu", ReplayEventKind::Menu, 1, INT_MIN, INT_MAX},
+    {"windowstatus", ReplayEventKind::WindowStatus, 1, INT_MIN, INT_MAX},
+    {"reshape", ReplayEventKind::Reshape, 2, 0, INT_MAX},
+    {"display", ReplayEventKind::Display, 0, 0, 0},
+};
+
+const EventSyntax& syntaxOf(ReplayEventKind kind) {
+    for (const EventSyntax& s : kEventSyntax) {
+        if (s.kind == kind) return s;
+    }
+    return kEventSyntax[0];
+}
+
+std::string eventNames() {
+    std::string names;
+    const std::size_t count = sizeof kEventSyntax / sizeof kEventSyntax[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) names += i + 1 == count ? " or " : ", ";
+        names += kEventSyntax[i].name;
+    }
+    return names;
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i == start) continue;
+        // A word starting with '#' after the first begins a comment.
+        if (!words.empty() && line[start] == '#') break;
+        words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string quoted(std::string_view word) {
+    std::string out = "'";
+    for (char c : word.substr(0, 40)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u >= 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    if (word.size() > 40) out += "...";
+    return out + "'";
+}
+
+bool startsLikeNumber(std::string_view word) {
+    const char c = word[0];
+    return (c >= '0' && c <= '9') || c == '-' || c == '+';
+}
+
+// A '#' line such as '# ticks 250': '#' alone, the keyword, then a word
+// that starts like a number. Any other '#' line is a comment, so a remark
+// such as '# ticks are counted from 0' stays one.
+bool isDirective(const std::vector<std::string_view>& words, std::string_view keyword) {
+    return words.size() >= 3 && words[0] == "#" && words[1] == keyword && startsLikeNumber(words[2]);
+}
+
+bool isHeader(const std::vector<std::string_view>& words) {
+    return words.size() >= 3 && words[0] == "#" && words[1] == "thalassor" &&
+           words[2] == "recording";
+}
+
+bool parseHash(std::string_view text, std::uint64_t& out) {
+    if (text.size() != 16) return false;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            return false;
+        }
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    out = value;
+    return true;
+}
+
+// Reads one script line after another, keeping what the order rules need.
+class ScriptParser {
+public:
+    ScriptParser(const std::string& name, ReplayScript& out, std::string& error)
+        : name_(name), out_(out), error_(error) {}
+
+    bool line(int number, std::string_view text) {
+        number_ = number;
+        if (text.find('\0') != std::string_view::npos) return fail("line holds a NUL byte");
+        const std::vector<std::string_view> words = splitWords(text);
+        if (words.empty()) return true;
+        if (isHeader(words)) return header(words);
+        if (isDirective(words, "ticks")) return ticks(words);
+        if (isDirective(words, "size")) return size(words);
+        if (isDirective(words, "state")) return checkpoint(words);
+        if (words[0][0] == '#') return true;
+        return event(words);
+    }
+
+private:
+    bool fail(const std::string& what) {
+        error_ = name_ + ":" + std::to_string(number_) + ": " + what;
+        return false;
+    }
+
+    bool header(const std::vector<std::string_view>& words) {
+        if (number_ != 1) {
+            return fail("the recording header '# thalassor recording N' belongs on the first line");
+        }
+        std::int64_t version = 0;
+        if (words.size() != 4 || !parseInteger(words[3], 0, INT_MAX, version)) {
+            return fail("expected the recording header '# thalassor recording " +
+                        std::to_string(kRecordingVersion) + "'");
+        }
+        if (version != kRecordingVersion) {
+            return fail("recording version " + std::to_string(version) +
+                        " is not one this tool reads (it reads version " +
+                        std::to_string(kRecordingVersion) + ")");
+        }
+        out_.recording = true;
+        return true;
+    }
+
+    // Events and checkpoints after the closing '# ticks N' of a recording.
+    bool afterClosingTicks() {
+        if (!out_.recording || out_.ticks < 0) return false;
+        fail("line after the recording's closing '# ticks " + std::to_string(out_.ticks) +
+             "' (line " + std::to_string(out_.ticksLine) + ")");
+        return true;
+    }
+
+    bool ticks(const std::vector<std::string_view>& words) {
+        if (out_.ticks >= 0) {
+            return fail("a second '# ticks' line (the first is line " +
+                        std::to_string(out_.ticksLine) + ")");
+        }
+        std::int64_t ticks = 0;
+        if (words.size() != 3 || !parseInteger(words[2], 0, INT32_MAX, ticks)) {
+            return fail("expected '# ticks N' with N a whole number from 0 to " +
+                        std::to_string(INT32_MAX));
+        }
+        // A recording ends with the ticks it ran, after everything else.
+        if (out_.recording && ticks < out_.lastTick) {
+            return fail("'# ticks " + std::to_string(ticks) + "' is fewer than the tick " +
+                        std::to_string(out_.lastTick) + " of a line before it");
+        }
+        out_.ticks = ticks;
+        out_.ticksLine = number_;
+        return true;
+    }
+
+    bool size(const std::vector<std::string_view>& words) {
+        if (out_.width >= 0) {
+            return fail("a second '# size' line (the first is line " + std::to_string(sizeLine_) +
+                        "; later sizes are reshape events)");
+        }
+        std::int64_t w = 0, h = 0;
+        if (words.size() != 4 || !parseInteger(words[2], 0, INT_MAX, w) ||
+            !parseInteger(words[3], 0, INT_MAX, h)) {
+            return fail("expected '# size W H' with W and H whole numbers from 0 to " +
+                        std::to_string(INT_MAX));
+        }
+        if (timedLines_ > 0) return fail("'# size W H' comes before every event and checkpoint");
+        out_.width = static_cast<int>(w);
+        out_.height = static_cast<int>(h);
+        sizeLine_ = number_;
+        return true;
+    }
+
+    bool checkpoint(const std::vector<std::string_view>& words) {
+        ReplayCheckpoint c;
+        c.line = number_;
+        if (words.size() != 4 || !parseInteger(words[2], 0, INT64_MAX, c.tick) ||
+            !parseHash(words[3], c.hash)) {
+            return fail("expected '# state TICK HASH' with TICK a whole number of 0 or more and "
+                        "HASH 16 lower-case hexadecimal digits");
+        }
+        if (afterClosingTicks()) return false;
+        if (c.tick < out_.lastTick) {
+            return fail("checkpoint tick " + std::to_string(c.tick) + " goes backwards (after " +
+                        std::to_string(out_.lastTick) + ")");
+        }
+        if (!out_.checkpoints.empty() && out_.checkpoints.back().tick == c.tick) {
+            return fail("a second checkpoint of tick " + std::to_string(c.tick) +
+                        " (the first is line " + std::to_string(out_.checkpoints.back().line) + ")");
+        }
+        if (!out_.events.empty() && out_.events.back().tick == c.tick) {
+            return fail("checkpoint of tick " + std::to_string(c.tick) + " after an event of that " +
+                        "tick (line " + std::to_string(out_.events.back().line) +
+                        "): a checkpoint comes before the events of its tick");
+        }
+        out_.checkpoints.push_back(c);
+        out_.lastTick = c.tick;
+        ++timedLines_;
+        return true;
+    }
+
+    bool event(const std::vector<std::string_view>& words) {
+        if (words.size() < 2) return fail("expected 'TICK EVENT ARGS...', got " + quoted(words[0]));
+        ReplayEvent event;
+        event.line = number_;
+        if (!parseInteger(words[0], 0, INT64_MAX, event.tick)) {
+            return fail("tick number " + quoted(words[0]) + " is not a whole number of 0 or more");
+        }
+        if (afterClosingTicks()) return false;
+        if (event.tick < out_.lastTick) {
+            return fail("tick number " + std::to_string(event.tick) + " goes backwards (after " +
+                        std::to_string(out_.lastTick) + ")");
+        }
+        const EventSyntax* syntax = nullptr;
+        for (const EventSyntax& candidate : kEventSyntax) {
+            if (words[1] == candidate.name) syntax = &candidate;
+        }
+        if (syntax == nullptr) {
+            return fail("unknown event " + quoted(words[1]) + " (expected " + eventNames() + ")");
+        }
+        const int given = static_cast<int>(words.size()) - 2;
+        if (given != syntax->argCount) {
+            return fail(std::string("event '") + syntax->name + "' takes " +
+                        std::to_string(syntax->argCount) + " argument" +
+                        (syntax->argCount == 1 ? "" : "s") + ", got " + std::to_string(given) +
+                        " (a comment after the arguments starts with '#')");
+        }
+        event.kind = syntax->kind;
+        for (int a = 0; a < given; ++a) {
+            std::int64_t value = 0;
+            if (!parseInteger(words[2 + a], syntax->lo, syntax->hi, value)) {
+                return fail("argument " + quoted(words[2 + a]) + " of '" + syntax->name +
+                            "' is not a whole number from " + std::to_string(syntax->lo) +
+                            " to " + std::to_string(syntax->hi));
+            }
+            event.args[a] = static_cast<int>(value);
+        }
+        out_.events.push_back(event);
+        out_.lastTick = event.tick;
+        ++timedLines_;
+        return true;
+    }
+
+    const std::string& name_;
+    ReplayScript& out_;
+    std::string& error_;
+    int number_ = 0;
+    int sizeLine_ = 0;
+    int timedLines_ = 0;  // events and checkpoints so far
+};
+
+}  // namespace
+
+bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+    if (text.empty() || text.size() > 20) return false;
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        i = 1;
+        if (text.size() == 1) return false;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return false;
+        if (value > (INT64_MAX - (c - '0')) / 10) return false;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < lo || value > hi) return false;
+    out = value;
+    return true;
+}
+
+bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,
+                       std::string& error) {
+    out = ReplayScript{};
+    ScriptParser parser(name, out, error);
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (!parser.line(++lineNumber, text.substr(pos, end - pos))) return false;
+        pos = end + 1;
+    }
+    return true;
+}
+
+bool readReplayScript(const std::string& path, ReplayScript& out, std::string& error) {
+    std::string text;
+    std::string name = path;
+    if (path == "-") {
+        name = "<stdin>";
+        std::ostringstream buffer;
+        buffer << std::cin.rdbuf();
+        text = buffer.str();
+    } else {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            error = path + ": is a directory, not a script file";
+            return false;
+        }
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) {
+            error = path + ": cannot open the script (does the file exist and is it readable?)";
+            return false;
+        }
+        char buffer[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) {
+            error = path + ": cannot read the script";
+            return false;
+        }
+    }
+    return parseReplayScript(text, name, out, error);
+}
+
+std::string recordingHeaderLine() {
+    return "# thalassor recording " + std::to_string(kRecordingVersion) + "\n";
+}
+
+std::string sizeLine(int width, int height) {
+    return "# size " + std::to_string(width) + " " + std::to_string(height) + "\n";
+}
+
+std::string checkpointLine(std::int64_t tick, std::uint64_t hash) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "# state %" PRId64 " %016" PRIx64 "\n", tick, hash);
+    return buf;
+}
+
+std::string ticksLine(std::int64_t ticks) { return "# ticks " + std::to_string(ticks) + "\n"; }
+
+std::string eventLine(std::int64_t tick, ReplayEventKind kind, const int* args) {
+    const EventSyntax& syntax = syntaxOf(kind);
+    std::string line = std::to_string(tick) + " " + syntax.name;
+    for (int a = 0; a < syntax.argCount; ++a) line += " " + std::to_string(args[a]);
+    return line + "\n";
+}
+
+int replayEventArgCount(ReplayEventKind kind) { return syntaxOf(kind).argCount; }

@@ -1,0 +1,20 @@
+// The checkpoint hash of the world state: FNV-1a (64 bits) of the state line
+// that 'thalassor-trace --bubbles' prints, so anyone with a trace can
+// recompute it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A recording checks the state after every this many ticks.
+constexpr std::int64_t kCheckpointTicks = 50;
+
+std::uint64_t fnv1a64(std::string_view bytes);
+
+// The state line for the current world after tick ticks, with every active
+// bubble slot, without a line end; replaces out's contents.
+void writeStateLine(std::string& out, std::int64_t tick);
+
+// fnv1a64 of that line; scratch holds the line afterwards.
+std::uint64_t stateHash(std::int64_t tick, std::string& scratch);

@@ -1,0 +1,341 @@
+// The recorder against the replay that verifies it: a session run through the
+// frame clock and the input callbacks, as the program wires them, is
+// recorded, and the recording replays to the same checkpoints. Frames are
+// stood in for by what their drawing does to the world (the displayed pose).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/frame_clock.h"
+#include "app/input.h"
+#include "app/recorder.h"
+#include "app/scene_state.h"
+#include "replay/world_json.h"
+#include "sim/random.h"
+#include "sim/vessel.h"
+#include "sim/world.h"
+#include "tests/golden/tool_runner.h"
+#include "tests/shell/stdout_capture.h"
+#include "tools/replay.h"
+
+namespace {
+
+int quits = 0;
+void countQuit() { ++quits; }
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        out.push_back(text.substr(pos, end - pos));
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+std::string stateNow() {
+    std::string out;
+    WorldJsonOptions options;
+    options.bubbleSlots = true;
+    options.shadow = true;
+    appendWorldJson(out, 0, options);
+    return out + " rng " + std::to_string(randomState());
+}
+
+class Recorder : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("session.txt");
+
+    void SetUp() override {
+        savedQuit_ = quitHandler;
+        savedHooks_ = frameClockHooks;
+        quitHandler = countQuit;
+        fresh();
+    }
+    void TearDown() override {
+        finishRecording();
+        quitHandler = savedQuit_;
+        frameClockHooks = savedHooks_;
+    }
+
+    // A new process: the world at its initial values, then the program's
+    // start-up without a window.
+    static void fresh() {
+        finishRecording();
+        resetWorld();
+        initSceneState();
+        startClock(kTickMs);
+        quits = 0;
+    }
+
+    // A callback as the window registers it: on record first, then acted on.
+    static void key(unsigned char k) {
+        recordEvent(ReplayEventKind::Keyboard, k);
+        onKeyboard(k, 0, 0);
+    }
+    static void keyUp(unsigned char k) {
+        recordEvent(ReplayEventKind::KeyboardUp, k);
+        onKeyboardUp(k, 0, 0);
+    }
+    static void mouse(int button, int state, int x, int y) {
+        recordEvent(ReplayEventKind::Mouse, button, state, x, y);
+        onMouse(button, state, x, y);
+    }
+    static void motion(int x, int y) {
+        recordEvent(ReplayEventKind::Motion, x, y);
+        onMotion(x, y);
+    }
+    static void windowStatus(int state) {
+        recordEvent(ReplayEventKind::WindowStatus, state);
+        onWindowStatus(state);
+    }
+    static void reshape(int w, int h) {
+        recordEvent(ReplayEventKind::Reshape, w, h);
+        world.window.width = w;
+        world.window.height = h;
+    }
+    // What a frame does to the world: the camera and the vessel model
+    // refresh the displayed pose.
+    static void frame() {
+        recordFrameStart();
+        updateDisplayPose(false);
+        recordFrameEnd();
+    }
+    // One idle call that runs n ticks, then its frame.
+    static void idle(int n) {
+        runTicks(n);
+        frame();
+    }
+
+    // Keys, a burst, pause with driving and single steps, drags in both
+    // views, a resize and a hidden window, ticks run in uneven batches.
+    static void session() {
+        reshape(640, 480);  // before the first frame: shown by the size line
+        frame();
+        idle(3);
+        key('w');
+        idle(7);
+        key(9);
+        keyUp(9);
+        idle(45);
+        keyUp('w');
+        key(13);  // pause after one more step
+        idle(2);
+        key('d');  // the vessel moves while paused; only frames show it
+        idle(1);
+        idle(1);
+        keyUp('d');
+        for (int i = 0; i < 60; ++i) idle(1);  // still paused at tick 100
+        key(13);
+        idle(2);
+        key(8);  // resume
+        idle(20);
+        key('2');
+        mouse(0, 0, 100, 100);
+        motion(120, 90);
+        idle(1);
+        motion(130, 95);
+        mouse(0, 1, 130, 95);
+        key('1');
+        mouse(2, 0, 50, 50);
+        motion(50, 80);
+        mouse(2, 1, 50, 80);
+        reshape(800, 600);
+        frame();
+        key('q');
+        windowStatus(0);  // hidden: 'q' is let go
+        idle(60);
+        windowStatus(1);
+        idle(33);
+    }
+
+    ReplayScript recorded() {
+        ReplayScript script;
+        std::string error;
+        EXPECT_TRUE(parseReplayScript(readAll(path), "session", script, error)) << error;
+        return script;
+    }
+
+private:
+    void (*savedQuit_)() = nullptr;
+    FrameClockHooks savedHooks_{};
+};
+
+TEST_F(Recorder, ASessionReplaysToEveryCheckpoint) {
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    session();
+    key(27);  // quit: the closing line, then the program's own quit
+    EXPECT_EQ(quits, 1);
+
+    const std::vector<std::string> text = lines(readAll(path));
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text[0], "# thalassor recording 1");
+    EXPECT_EQ(text[1], "# size 640 480");
+    EXPECT_EQ(text[2], "0 display") << "the first frame shows the vessel's pose";
+    EXPECT_EQ(text[text.size() - 2], "235 keyboard 27");
+    EXPECT_EQ(text.back(), "# ticks 235");
+
+    const ReplayScript script = recorded();
+    resetWorld();  // the replay starts from a new process's world
+    ASSERT_EQ(script.checkpoints.size(), 4u);
+    EXPECT_EQ(script.checkpoints[3].tick, 200);
+    const VerifyOutcome outcome = verifyRecording(script);
+    EXPECT_EQ(verifyReport(outcome), "verified 4 checkpoints over 235 ticks");
+    EXPECT_TRUE(outcome.replay.quit);
+
+    int displays = 0, reshapes = 0;
+    for (const ReplayEvent& e : script.events) {
+        displays += e.kind == ReplayEventKind::Display;
+        reshapes += e.kind == ReplayEventKind::Reshape;
+    }
+    EXPECT_EQ(reshapes, 1) << "the reshape before the first frame is in the size line";
+    EXPECT_GT(displays, 2) << "frames while paused and moving refresh the pose";
+}
+
+TEST_F(Recorder, WithoutTheDisplayEventsAPausedCheckpointDiffers) {
+    // Why frames are on record: while paused the tick leaves the displayed
+    // pose alone, the frame refreshes it, and a checkpoint sees it.
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    session();
+    finishRecording();
+    ReplayScript script = recorded();
+    resetWorld();
+    std::vector<ReplayEvent> kept;
+    for (const ReplayEvent& e : script.events) {
+        if (e.kind != ReplayEventKind::Display) kept.push_back(e);
+    }
+    script.events = kept;
+    const VerifyOutcome outcome = verifyRecording(script);
+    EXPECT_EQ(outcome.result, VerifyOutcome::Result::Differs);
+    EXPECT_EQ(outcome.differing.tick, 100) << verifyReport(outcome);
+}
+
+TEST_F(Recorder, TheSizeLineIsTheWindowAtTheFirstFrame) {
+    // A window manager may resize the window between its first status and
+    // its first frame: the lines before the frame wait for the size line,
+    // and the resizes among them are in it.
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    windowStatus(1);
+    reshape(640, 480);
+    key('w');
+    reshape(1200, 900);
+    frame();
+    reshape(1000, 700);
+    finishRecording();
+    EXPECT_EQ(readAll(path), "# thalassor recording 1\n# size 1200 900\n0 windowstatus 1\n"
+                             "0 keyboard 119\n0 display\n0 reshape 1000 700\n# ticks 0\n");
+}
+
+TEST_F(Recorder, WithoutAFrameTheFirstCheckpointWritesTheSizeLine) {
+    // Started iconified, the window draws nothing until it is shown.
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    windowStatus(0);
+    reshape(300, 200);
+    runTicks(49);
+    key('w');
+    runTicks(1);
+    const std::vector<std::string> text = lines(readAll(path));
+    ASSERT_EQ(text.size(), 5u);
+    EXPECT_EQ(text[1], "# size 300 200");
+    EXPECT_EQ(text[2], "0 windowstatus 0");
+    EXPECT_EQ(text[3], "49 keyboard 119");
+    EXPECT_EQ(text[4].rfind("# state 50 ", 0), 0u) << text[4];
+}
+
+TEST_F(Recorder, OnlyObserves) {
+    session();
+    const std::string unrecorded = stateNow();
+    fresh();
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    session();
+    EXPECT_EQ(stateNow(), unrecorded);
+}
+
+TEST_F(Recorder, EveryQuitPathClosesTheRecordingOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> quit;
+        const char* lastEvent;
+    };
+    const Case cases[] = {
+        {"Esc", [] { key(27); }, "12 keyboard 27"},
+        {"'0'", [] { key('0'); }, "12 keyboard 48"},
+        {"menu Exit", [] {
+             recordEvent(ReplayEventKind::Menu, 0);
+             onMenu(0);
+         },
+         "12 menu 0"},
+        {"window closed", [] { finishRecording(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        std::string error;
+        ASSERT_TRUE(startRecording(path, error)) << error;
+        frame();
+        idle(12);
+        c.quit();
+        finishRecording();  // a second close writes nothing more
+        const std::vector<std::string> text = lines(readAll(path));
+        EXPECT_EQ(text.back(), "# ticks 12") << c.name;
+        if (c.lastEvent) {
+            EXPECT_EQ(text[text.size() - 2], c.lastEvent) << c.name;
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), "# ticks 12"), 1) << c.name;
+        EXPECT_EQ(quits, c.lastEvent ? 1 : 0) << c.name;
+        EXPECT_EQ(quitHandler, countQuit) << c.name << ": the quit handler is given back";
+        EXPECT_EQ(frameClockHooks.tickRan, nullptr) << c.name;
+    }
+}
+
+TEST_F(Recorder, AFileThatCannotBeOpenedRecordsNothingAndHooksNothing) {
+    std::string error;
+    EXPECT_FALSE(startRecording(dir.file("no/such/dir/session.txt"), error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(startRecording(dir.path, error)) << "a directory";
+    EXPECT_FALSE(recordingActive());
+    EXPECT_EQ(quitHandler, countQuit);
+    EXPECT_EQ(frameClockHooks.tickRan, nullptr);
+    session();
+    key(27);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(Recorder, AFailedWriteStopsTheRecordingWithOneConsoleLine) {
+    std::string error;
+    StdoutCapture console;
+    ASSERT_TRUE(startRecording("/dev/full", error)) << error;
+    session();
+    key(27);
+    EXPECT_EQ(console.text(),
+              "Recording stopped: cannot write to /dev/full (No space left on device)\n");
+    EXPECT_FALSE(recordingActive());
+    EXPECT_EQ(quits, 1) << "the program quits as usual";
+}
+
+TEST_F(Recorder, WithoutARecordingNothingIsWritten) {
+    session();
+    key(27);
+    EXPECT_FALSE(recordingActive());
+    EXPECT_EQ(frameClockHooks.tickRan, nullptr);
+    EXPECT_FALSE(std::ifstream(path).good());
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The script format as the recorder writes it and the tools read it: every
+// line written reads back as written, and a recording out of order or with a
+// malformed line is refused with its line number.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "app/scene_state.h"
+#include "replay/script.h"
+#include "replay/state_hash.h"
+#include "replay/world_json.h"
+#include "sim/world.h"
+
+namespace {
+
+ReplayScript parsed(const std::string& text) {
+    ReplayScript script;
+    std::string error;
+    EXPECT_TRUE(parseReplayScript(text, "t", script, error)) << error << "\nin:\n" << text;
+    return script;
+}
+
+std::string refusal(const std::string& text) {
+    ReplayScript script;
+    std::string error;
+    EXPECT_FALSE(parseReplayScript(text, "t", script, error)) << "accepted:\n" << text;
+    return error;
+}
+
+TEST(ScriptLines, EveryEventWrittenReadsBackAsWritten) {
+    struct Case {
+        ReplayEventKind kind;
+        int args[4];
+        const char* line;
+    };
+    const Case cases[] = {
+        {ReplayEventKind::Keyboard, {255}, "7 keyboard 255\n"},
+        {ReplayEventKind::KeyboardUp, {0}, "7 keyboardup 0\n"},
+        {ReplayEventKind::Special, {INT_MIN}, "7 special -2147483648\n"},
+        {ReplayEventKind::SpecialUp, {101}, "7 specialup 101\n"},
+        {ReplayEventKind::Mouse, {2, 1, -5, INT_MAX}, "7 mouse 2 1 -5 2147483647\n"},
+        {ReplayEventKind::Motion, {-1, 480}, "7 motion -1 480\n"},
+        {ReplayEventKind::Menu, {2}, "7 menu 2\n"},
+        {ReplayEventKind::WindowStatus, {0}, "7 windowstatus 0\n"},
+        {ReplayEventKind::Reshape, {0, INT_MAX}, "7 reshape 0 2147483647\n"},
+        {ReplayEventKind::Display, {}, "7 display\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = eventLine(7, c.kind, c.args);
+        EXPECT_EQ(line, c.line);
+        const ReplayScript script = parsed(line);
+        ASSERT_EQ(script.events.size(), 1u) << c.line;
+        const ReplayEvent& e = script.events[0];
+        EXPECT_EQ(e.tick, 7) << c.line;
+        EXPECT_EQ(e.kind, c.kind) << c.line;
+        for (int a = 0; a < replayEventArgCount(c.kind); ++a) EXPECT_EQ(e.args[a], c.args[a]) << c.line;
+    }
+}
+
+TEST(ScriptLines, ARecordingReadsBackWithItsSizeCheckpointsAndTicks) {
+    const std::string text = recordingHeaderLine() + sizeLine(800, 600) + eventLine(0, ReplayEventKind::Display, nullptr) +
+                             checkpointLine(50, 0x0123456789abcdefu) + "51 keyboard 27 # a note\n" +
+                             checkpointLine(100, 0xfedcba9876543210u) + ticksLine(120) + "\n# a remark\n";
+    EXPECT_EQ(recordingHeaderLine(), "# thalassor recording 1\n");
+    EXPECT_EQ(checkpointLine(50, 0x0123456789abcdefu), "# state 50 0123456789abcdef\n");
+    EXPECT_EQ(checkpointLine(7, 1), "# state 7 0000000000000001\n");
+    const ReplayScript script = parsed(text);
+    EXPECT_TRUE(script.recording);
+    EXPECT_EQ(script.width, 800);
+    EXPECT_EQ(script.height, 600);
+    EXPECT_EQ(script.ticks, 120);
+    EXPECT_EQ(script.lastTick, 100);
+    ASSERT_EQ(script.checkpoints.size(), 2u);
+    EXPECT_EQ(script.checkpoints[0].tick, 50);
+    EXPECT_EQ(script.checkpoints[0].hash, 0x0123456789abcdefu);
+    EXPECT_EQ(script.checkpoints[0].line, 4);
+    EXPECT_EQ(script.checkpoints[1].hash, 0xfedcba9876543210u);
+    ASSERT_EQ(script.events.size(), 2u);
+    EXPECT_EQ(script.events[1].line, 5);
+}
+
+TEST(ScriptLines, CommentsThatOnlyLookLikeRecordingLinesStayComments) {
+    const ReplayScript script =
+        parsed("# state of the vessel: calm\n# size matters not\n# ticks are counted from 0\n"
+               "#state 5 0123456789abcdef\n# thalassor\n0 keyboard 119\n");
+    EXPECT_FALSE(script.recording);
+    EXPECT_EQ(script.width, -1);
+    EXPECT_EQ(script.ticks, -1);
+    EXPECT_TRUE(script.checkpoints.empty());
+    EXPECT_EQ(script.events.size(), 1u);
+}
+
+TEST(ScriptLines, AHandWrittenScriptMayGiveItsTicksFirst) {
+    const ReplayScript script = parsed("# ticks 10\n20 keyboard 27\n# state 30 0123456789abcdef\n");
+    EXPECT_EQ(script.ticks, 10);
+    EXPECT_EQ(script.events.size(), 1u);
+}
+
+TEST(ScriptLines, OutOfOrderOrMalformedRecordingLinesAreRefusedWithTheirLine) {
+    const std::string head = "# thalassor recording 1\n# size 640 480\n";
+    struct Case {
+        std::string text;
+        const char* where;
+        const char* what;
+    };
+    const Case cases[] = {
+        // Out of order.
+        {"0 keyboard 1\n# thalassor recording 1\n", "t:2:", "belongs on the first line"},
+        {"# thalassor recording 1\n3 keyboard 1\n# size 640 480\n", "t:3:", "comes before every event"},
+        {"# thalassor recording 1\n# state 50 0123456789abcdef\n# size 1 1\n", "t:3:", "comes before every event"},
+        {head + "# size 800 600\n", "t:3:", "a second '# size' line (the first is line 2"},
+        {head + "50 keyboard 1\n# state 50 0123456789abcdef\n", "t:4:", "after an event of that tick (line 3)"},
+        {head + "# state 100 0123456789abcdef\n# state 50 0123456789abcdef\n", "t:4:", "checkpoint tick 50 goes backwards (after 100)"},
+        {head + "# state 50 0123456789abcdef\n# state 50 0123456789abcdef\n", "t:4:", "a second checkpoint of tick 50 (the first is line 3)"},
+        {head + "# state 50 0123456789abcdef\n49 keyboard 1\n", "t:4:", "tick number 49 goes backwards (after 50)"},
+        {head + "60 keyboard 1\n# state 50 0123456789abcdef\n", "t:4:", "checkpoint tick 50 goes backwards (after 60)"},
+        {head + "60 keyboard 1\n# ticks 59\n", "t:4:", "'# ticks 59' is fewer than the tick 60"},
+        {head + "# ticks 60\n60 keyboard 1\n", "t:4:", "after the recording's closing '# ticks 60' (line 3)"},
+        {head + "# ticks 60\n# state 60 0123456789abcdef\n", "t:4:", "closing '# ticks 60'"},
+        // Malformed.
+        {"# thalassor recording 2\n", "t:1:", "recording version 2 is not one this tool reads"},
+        {"# thalassor recording\n", "t:1:", "expected the recording header '# thalassor recording 1'"},
+        {"# thalassor recording one\n", "t:1:", "expected the recording header"},
+        {head + "# state 50 0123456789abcde\n", "t:3:", "16 lower-case hexadecimal digits"},
+        {head + "# state 50 0123456789ABCDEF\n", "t:3:", "16 lower-case hexadecimal digits"},
+        {head + "# state 50 0123456789abcdeg\n", "t:3:", "16 lower-case hexadecimal digits"},
+        {head + "# state 50 0x23456789abcdef\n", "t:3:", "16 lower-case hexadecimal digits"},
+        {head + "# state 50\n", "t:3:", "expected '# state TICK HASH'"},
+        {head + "# state 50 0123456789abcdef 7\n", "t:3:", "expected '# state TICK HASH'"},
+        {head + "# state -5 0123456789abcdef\n", "t:3:", "expected '# state TICK HASH'"},
+        {head + "# state 5x 0123456789abcdef\n", "t:3:", "expected '# state TICK HASH'"},
+        {"# size 640\n", "t:1:", "expected '# size W H'"},
+        {"# size 640 -1\n", "t:1:", "expected '# size W H'"},
+        {"0 reshape 640\n", "t:1:", "'reshape' takes 2 arguments, got 1"},
+        {"0 reshape -1 480\n", "t:1:", "argument '-1' of 'reshape' is not a whole number from 0 to"},
+        {"0 display 1\n", "t:1:", "'display' takes 0 arguments, got 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = refusal(c.text);
+        EXPECT_EQ(error.rfind(c.where, 0), 0u) << "where: " << error << "\nin:\n" << c.text;
+        EXPECT_NE(error.find(c.what), std::string::npos) << "what: " << error << "\nin:\n" << c.text;
+    }
+}
+
+TEST(StateHash, IsFnv1a64WithTheStandardBasisAndPrime) {
+    struct Case {
+        const char* bytes;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"", 0xcbf29ce484222325u},
+        {"a", 0xaf63dc4c8601ec8cu},
+        {"foobar", 0x85944171f73967e8u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fnv1a64(c.bytes), c.hash) << "'" << c.bytes << "'";
+}
+
+TEST(StateHash, HashesTheBubbleTraceLineOfTheTick) {
+    resetWorld();
+    initSceneState();
+    world.bubbles.slots[5].active = 1;
+    world.bubbles.slots[5].pos = {1.5f, 2.0f, -3.0f};
+    std::string line;
+    WorldJsonOptions options;
+    options.bubbleSlots = true;
+    appendWorldJson(line, 250, options);
+    std::string scratch;
+    EXPECT_EQ(stateHash(250, scratch), fnv1a64(line));
+    EXPECT_EQ(scratch, line);
+    EXPECT_NE(line.find("[5, 1.5, 2, -3, "), std::string::npos) << "slots are in the line: " << line;
+    EXPECT_NE(stateHash(251, scratch), fnv1a64(line)) << "the tick is part of the line";
+}
+
+}  // namespace

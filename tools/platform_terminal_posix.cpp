@@ -1,0 +1,7 @@
+#include "tools/platform_terminal.h"
+
+#include <unistd.h>
+
+bool platformStdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+const char* platformEndOfInputKeys() { return "Ctrl-D at the start of a line"; }
