@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -190,6 +191,7 @@ struct VideoWriterState {
     FramePtr rgbFrame;  // BGRA picture for the filters
     FramePtr mapped;    // paletted picture out of the filters
     std::int64_t samples = 0;
+    std::vector<std::uint8_t> shown;  // the palette entries the last frame shows
 
     ~VideoWriterState() {
         if (trailerOwed && trailerOnAbandon) av_write_trailer(container.get());
@@ -384,6 +386,43 @@ bool startPaletteMapping(VideoWriterState& s, std::string& error) {
     return true;
 }
 
+// A pixel whose new colour is within kGifHoldDistance (on every channel) of
+// the colour the previous frame shows keeps that one, so it stays
+// unchanged and the encoder leaves it out. The light ripples on the sea
+// floor change it a little in every frame, and the dithering turns such
+// small changes into flickering palette entries: holding them makes GIFs
+// about three times smaller, for an error of at most this many counts.
+constexpr int kGifHoldDistance = 8;
+
+bool holdNearlyUnchangedPixels(VideoWriterState& s, std::string& error) {
+    const int status = av_frame_make_writable(s.mapped.get());
+    if (status < 0) {
+        error = "cannot reuse a GIF frame: " + ffmpegError(status);
+        return false;
+    }
+    AVFrame* frame = s.mapped.get();
+    const std::size_t width = static_cast<std::size_t>(frame->width);
+    const std::uint32_t* palette = reinterpret_cast<const std::uint32_t*>(frame->data[1]);
+    const bool first = s.shown.empty();
+    s.shown.resize(width * frame->height);
+    for (int y = 0; y < frame->height; ++y) {
+        std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        std::uint8_t* shown = &s.shown[y * width];
+        for (std::size_t x = 0; x < width && !first; ++x) {
+            if (row[x] == shown[x]) continue;
+            const std::uint32_t now = palette[row[x]], before = palette[shown[x]];
+            bool near = true;
+            for (int shift = 0; shift < 24 && near; shift += 8) {
+                near = std::abs(static_cast<int>((now >> shift) & 255) -
+                                static_cast<int>((before >> shift) & 255)) <= kGifHoldDistance;
+            }
+            if (near) row[x] = shown[x];
+        }
+        std::memcpy(shown, row, width);
+    }
+    return true;
+}
+
 // Encodes every paletted picture the mapping filter has ready.
 bool encodeMapped(VideoWriter& writer, std::string& error) {
     VideoWriterState& s = *writer.state;
@@ -394,6 +433,7 @@ bool encodeMapped(VideoWriter& writer, std::string& error) {
             error = "cannot map a picture to the GIF palette: " + ffmpegError(status);
             return false;
         }
+        if (!holdNearlyUnchangedPixels(s, error)) return false;
         const bool encoded = encode(writer, s.mapped.get(), error);
         av_frame_unref(s.mapped.get());
         if (!encoded) return false;
