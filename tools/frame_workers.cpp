@@ -18,6 +18,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "render/camera.h"
 #include "render/gl_headers.h"
 #include "render/scene.h"
 #include "sim/world.h"
@@ -33,7 +34,7 @@ constexpr int kSlotsPerWorker = 2;
 // fewer workers rather than gigabytes of slots.
 constexpr std::size_t kMaxSharedBytes = std::size_t(1) << 30;
 
-enum MessageKind : std::int32_t { kReady = 1, kFrame = 2, kPassEnd = 3, kSetUpFailed = 4 };
+enum MessageKind : std::int32_t { kReady = 1, kFrame = 2, kPassEnd = 3, kSetUpFailed = 4, kFailed = 5 };
 
 // How a worker found a texture file, for the parent's warnings.
 struct TextureReport {
@@ -50,7 +51,11 @@ struct WorkerMessage {
     std::int64_t tick = 0;
     TextureReport sand;
     TextureReport surface;
-    char text[512] = {0};  // why the set-up failed
+    // How the pass's replay ended.
+    std::int32_t quit = 0;
+    std::int64_t lastTick = 0;
+    std::int64_t delivered = 0;
+    char text[512] = {0};  // why the set-up or the drawing failed
 };
 static_assert(sizeof(WorkerMessage) <= PIPE_BUF, "a message must reach the pipe in one piece");
 
@@ -95,6 +100,7 @@ struct WorkerSide {
     unsigned char* shared = nullptr;
     int credits = kSlotsPerWorker;  // free slots
     int nextSlot = 0;
+    RenderSetup setup;
     std::vector<unsigned char> drawn;  // a picture of another size, before it is scaled
     SwsContext* scaler = nullptr;
 };
@@ -106,6 +112,33 @@ struct WorkerSide {
 
 void sendOrDie(WorkerSide& w, const WorkerMessage& message) {
     if (!writeAll(w.toParent, &message, sizeof message)) endWorker(1);
+}
+
+[[noreturn]] void failWorker(WorkerSide& w, MessageKind kind, const std::string& error) {
+    WorkerMessage message;
+    message.kind = kind;
+    std::snprintf(message.text, sizeof message.text, "%s", error.c_str());
+    sendOrDie(w, message);
+    endWorker(0);
+}
+
+// The reshape work as the program does it, on a drawing buffer of the
+// window's new size (shrunk, keeping its shape, to what a buffer can be).
+void reshapeDrawing(WorkerSide& w, int width, int height) {
+    onReshape(width, height);
+    // A minimised window changes nothing; a window without width shows nothing.
+    if (width < 1 || height < 1) return;
+    int drawWidth = width, drawHeight = height;
+    shrinkToFit(drawWidth, drawHeight, kMaxFrameSide);
+    OffscreenContext& context = w.setup.context;
+    if (drawWidth != context.width || drawHeight != context.height) {
+        std::string error;
+        if (!resizeOffscreenContext(context, drawWidth, drawHeight, error)) {
+            failWorker(w, kFailed, "cannot draw the window's size " + std::to_string(width) + "x" +
+                                       std::to_string(height) + ": " + error);
+        }
+    }
+    if (drawWidth != width || drawHeight != height) glViewport(0, 0, drawWidth, drawHeight);
 }
 
 // Scales a picture of another size into the frame, keeping its shape, on black.
@@ -189,38 +222,40 @@ void takeTextureReport(TextureReport& report, TextureSource& source, bool& loade
     // The parent's interrupt handling is not the worker's.
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
 
-    RenderSetup setup;
     std::string error;
-    WorkerMessage message;
-    if (!setUpRendering(w.job->textureDirs, w.job->width, w.job->height, setup, error)) {
-        message.kind = kSetUpFailed;
-        std::snprintf(message.text, sizeof message.text, "%s", error.c_str());
-        sendOrDie(w, message);
-        endWorker(0);
+    if (!setUpRendering(w.job->textureDirs, w.job->width, w.job->height, w.setup, error)) {
+        failWorker(w, kSetUpFailed, error);
     }
-    message.kind = kReady;
-    reportTexture(setup.sand, setup.sandLoaded, message.sand);
-    reportTexture(setup.surface, setup.surfaceLoaded, message.surface);
-    sendOrDie(w, message);
+    WorkerMessage ready;
+    ready.kind = kReady;
+    reportTexture(w.setup.sand, w.setup.sandLoaded, ready.sand);
+    reportTexture(w.setup.surface, w.setup.surfaceLoaded, ready.surface);
+    sendOrDie(w, ready);
 
-    // Every pass starts from the world as start-up left it.
+    // Every pass starts from the world and the window as start-up left them,
+    // and replays all the ticks (the simulation costs next to nothing) so
+    // that its outcome is the whole replay's.
     const std::unique_ptr<WorldState> start(new WorldState(world));
-    const int count = w.job->workers;
+    const std::size_t count = static_cast<std::size_t>(w.job->workers);
     for (const std::vector<std::int64_t>& ticks : w.job->passes) {
         world = *start;
+        reshapeDrawing(w, w.job->windowWidth, w.job->windowHeight);
         std::size_t next = static_cast<std::size_t>(w.index);
-        if (next < ticks.size()) {
-            std::int64_t last = ticks[next];
-            for (std::size_t i = next; i < ticks.size(); i += count) last = ticks[i];
-            runReplay(*w.job->script, last, [&](std::int64_t tick) {
-                if (next < ticks.size() && ticks[next] == tick) {
-                    drawFrame(w, tick);
-                    next += count;
-                }
-            });
-        }
+        ReplayHooks hooks;
+        hooks.afterTick = [&](std::int64_t tick) {
+            if (next < ticks.size() && ticks[next] == tick) {
+                drawFrame(w, tick);
+                next += count;
+            }
+            return true;
+        };
+        hooks.reshape = [&](int width, int height) { reshapeDrawing(w, width, height); };
+        const ReplayOutcome outcome = runReplay(*w.job->script, w.job->ticks, hooks);
         WorkerMessage end;
         end.kind = kPassEnd;
+        end.quit = outcome.quit;
+        end.lastTick = outcome.lastTick;
+        end.delivered = static_cast<std::int64_t>(outcome.delivered);
         sendOrDie(w, end);
     }
     endWorker(0);
@@ -237,6 +272,12 @@ std::string describeEnd(pid_t pid) {
     return "";
 }
 
+void takeOutcome(const WorkerMessage& message, ReplayOutcome& outcome) {
+    outcome.quit = message.quit != 0;
+    outcome.lastTick = message.lastTick;
+    outcome.delivered = static_cast<std::size_t>(message.delivered);
+}
+
 WorkerStatus readMessage(FrameWorkers& w, int worker, WorkerMessage& message, std::string& error) {
     const int got = readAll(w.fromWorker[worker], &message, sizeof message);
     if (got == 1) return WorkerStatus::Frame;
@@ -251,9 +292,22 @@ WorkerStatus readMessage(FrameWorkers& w, int worker, WorkerMessage& message, st
 
 }  // namespace
 
+void shrinkToFit(int& width, int& height, int maxSide) {
+    if (width <= maxSide && height <= maxSide) return;
+    if (width >= height) {
+        height = std::max(1, static_cast<int>(static_cast<std::int64_t>(height) * maxSide / width));
+        width = maxSide;
+    } else {
+        width = std::max(1, static_cast<int>(static_cast<std::int64_t>(width) * maxSide / height));
+        height = maxSide;
+    }
+}
+
+// One for every two cores leaves room for the encoder and llvmpipe's own
+// threads; beyond four the encoder, not the drawing, sets the pace.
 int defaultFrameWorkerCount() {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int>(std::clamp(cores / 4, 1L, 4L));
+    return static_cast<int>(std::clamp(cores / 2, 1L, 4L));
 }
 
 bool startFrameWorkers(const FrameWorkersJob& job, FrameWorkers& out, bool& noContext, std::string& error) {
@@ -357,11 +411,17 @@ WorkerStatus takeWorkerFrame(FrameWorkers& w, WorkerFrame& frame, std::string& e
                 frame.worker = worker;
                 return WorkerStatus::Frame;
             }
+            if (message.kind == kFailed) {
+                message.text[sizeof message.text - 1] = '\0';
+                error = message.text;
+                return WorkerStatus::Failed;
+            }
             if (message.kind != kPassEnd) {
                 error = "drawing process " + std::to_string(worker + 1) + " sent an unknown message";
                 return WorkerStatus::Failed;
             }
             w.ended[worker] = true;
+            if (worker == 0) takeOutcome(message, w.replayed);
         }
         // This worker has no more frames in the pass, so none of the others
         // has either: collect their ends and start the next pass.
@@ -369,6 +429,12 @@ WorkerStatus takeWorkerFrame(FrameWorkers& w, WorkerFrame& frame, std::string& e
             if (w.ended[i]) continue;
             WorkerMessage message;
             if (readMessage(w, i, message, error) == WorkerStatus::Failed) return WorkerStatus::Failed;
+            if (message.kind == kFailed) {
+                message.text[sizeof message.text - 1] = '\0';
+                error = message.text;
+                return WorkerStatus::Failed;
+            }
+            if (i == 0) takeOutcome(message, w.replayed);
             if (message.kind != kPassEnd) {
                 error = "drawing process " + std::to_string(i + 1) + " sent frames out of order";
                 return WorkerStatus::Failed;

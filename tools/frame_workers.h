@@ -18,11 +18,22 @@
 #include "tools/render_setup.h"
 #include "tools/replay.h"
 
+// The largest side of a drawing buffer: a window reshaped beyond it is drawn
+// smaller, keeping its shape.
+constexpr int kMaxFrameSide = 8192;
+
 struct FrameWorkersJob {
     const ReplayScript* script = nullptr;
+    std::int64_t ticks = 0;  // the replay's length
     std::vector<std::string> textureDirs;  // as setUpRendering takes them
-    int width = 640;  // the frame size; a picture drawn at another size is scaled to fit it
+    // The frame size, and the window's size at the start. The drawing has
+    // the window's size, which reshape events change as in the program; a
+    // drawing of another size than the frame is scaled to fit it, keeping
+    // its shape, on black.
+    int width = 640;
     int height = 480;
+    int windowWidth = 640;
+    int windowHeight = 480;
     int workers = 1;
     // Each pass replays the script from the start and draws the listed
     // ticks, in increasing order.
@@ -43,6 +54,7 @@ struct FrameWorkers {
     std::size_t pass = 0;
     std::size_t nextInPass = 0;
     RenderSetup setUp;  // the texture files as the first worker found them; no context
+    ReplayOutcome replayed;  // how the last pass's replay ended
 };
 
 // One frame ready in shared memory: RGBX rows bottom-up, of the job's size.
@@ -72,6 +84,10 @@ void releaseWorkerFrame(FrameWorkers& workers, const WorkerFrame& frame);
 // Waits for the workers to exit (after their last pass) or stops them, and
 // frees what they shared. Safe on a record that was never started.
 void stopFrameWorkers(FrameWorkers& workers);
+
+// Shrinks a size that is larger than maxSide on a side to fit, keeping its
+// shape as nearly as whole pixels allow.
+void shrinkToFit(int& width, int& height, int maxSide);
 
 // The number of workers worth starting on this machine.
 int defaultFrameWorkerCount();

@@ -36,11 +36,12 @@ const char kUsage[] =
     "                  and every K-th tick\n"
     "  --video FILE    instead of pictures, write a video of tick 0 and every tick\n"
     "                  (every K-th with --every K: 50/K frames per second) to\n"
-    "                  FILE.mp4 (H.264), FILE.webm (VP9) or FILE.gif; a progress\n"
-    "                  line shows on a terminal. THALASSOR_VIDEO_ENCODER=NAME\n"
-    "                  uses that FFmpeg encoder instead of the format's own\n"
+    "                  FILE.mp4 (H.264), FILE.webm (VP9) or FILE.gif, with frames\n"
+    "                  of --size, else of a recording's size (made even for\n"
+    "                  .mp4), else 640x480; a resized window's frames are scaled\n"
+    "                  to fit. A progress line shows on a terminal\n"
     "  --jobs N        draw the video's frames in N processes at once, 1 to 64\n"
-    "                  (default: one for every 4 cores, at most 4)\n"
+    "                  (default: one for every 2 cores, at most 4)\n"
     "  --gl-info       print the renderer and version of the headless OpenGL\n"
     "                  context (which the golden pictures are compared on), and exit\n"
     "  --help          show this help\n"
@@ -48,6 +49,8 @@ const char kUsage[] =
     "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input),\n"
     "in the format of thalassor-trace (see 'thalassor-trace --help').\n"
     "If a quit event ends the replay, the frame of that moment is drawn.\n"
+    "THALASSOR_VIDEO_ENCODER=NAME in the environment makes --video use that FFmpeg\n"
+    "encoder instead of the format's own (libx264, libvpx-vp9, gif).\n"
     "\n"
     "Exit status: 0 on success, 1 when no rendering context can be made,\n"
     "2 on bad input or when a picture or video cannot be written.\n";
@@ -121,6 +124,7 @@ struct Options {
     std::string video;  // empty: pictures
     VideoFormat videoFormat = VideoFormat::Mp4;
     std::int64_t jobs = 0;  // 0: as many as the machine is worth
+    bool sizeGiven = false;
     bool glInfo = false;
 };
 
@@ -154,6 +158,7 @@ int parseOptions(int argc, char** argv, Options& options) {
                 return badUsage("option --size: '" + value +
                                 "' is not WIDTHxHEIGHT with each from 1 to 8192");
             }
+            options.sizeGiven = true;
         } else if (arg == "--out") {
             if (value.empty()) return badUsage("option --out: empty file name");
             options.out = value;
@@ -197,12 +202,13 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
-VideoJob videoJob(const Options& options) {
+VideoJob videoJob(const Options& options, const ReplayScript& script) {
     VideoJob job;
     job.path = options.video;
     job.format = options.videoFormat;
     job.width = options.width;
     job.height = options.height;
+    chooseVideoSizes(script, options.sizeGiven, job);
     job.ticks = options.ticks;
     job.every = options.every > 0 ? options.every : 1;
     job.progress = isatty(STDERR_FILENO) != 0;
@@ -286,7 +292,7 @@ int main(int argc, char** argv) {
     };
     if (!options.video.empty()) {
         // The video draws in processes of its own, before any context here.
-        const int videoStatus = renderVideo(videoJob(options), script,
+        const int videoStatus = renderVideo(videoJob(options, script), script,
                                             textureDirectories(options.textureDir),
                                             warnAboutTextures, error);
         return videoStatus == 0 ? 0 : failure(error, videoStatus);

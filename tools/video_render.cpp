@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 #include "tools/frame_workers.h"
@@ -133,6 +134,21 @@ bool writeVideo(const VideoJob& job, FrameWorkers& workers, std::string& error) 
 
 }  // namespace
 
+void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job) {
+    const bool recorded = script.width > 0 && script.height > 0;
+    if (!sizeGiven && recorded) {
+        job.width = script.width;
+        job.height = script.height;
+        shrinkToFit(job.width, job.height, kMaxFrameSide);
+        if (job.format == VideoFormat::Mp4) {
+            job.width = std::max(2, job.width & ~1);
+            job.height = std::max(2, job.height & ~1);
+        }
+    }
+    job.windowWidth = recorded ? script.width : job.width;
+    job.windowHeight = recorded ? script.height : job.height;
+}
+
 std::int64_t videoFrameCount(std::int64_t ticks, std::int64_t every) { return ticks / every + 1; }
 
 std::string videoProgressLine(std::int64_t done, std::int64_t total, double seconds) {
@@ -152,8 +168,11 @@ int renderVideo(const VideoJob& job, const ReplayScript& script,
     FrameWorkersJob workersJob;
     workersJob.script = &script;
     workersJob.textureDirs = textureDirs;
+    workersJob.ticks = job.ticks;
     workersJob.width = job.width;
     workersJob.height = job.height;
+    workersJob.windowWidth = job.windowWidth;
+    workersJob.windowHeight = job.windowHeight;
     workersJob.workers = job.workers > 0 ? job.workers : defaultFrameWorkerCount();
     const std::vector<std::int64_t> ticks = frameTicks(job);
     if (videoFormatHasPalette(job.format)) workersJob.passes.push_back(paletteSampleTicks(ticks));
@@ -171,6 +190,7 @@ int renderVideo(const VideoJob& job, const ReplayScript& script,
     setUpDone(workers.setUp);
     const bool written = writeVideo(job, workers, error);
     stopFrameWorkers(workers);
+    if (written) reportUndeliveredEvents("thalassor-render", script, workers.replayed);
     if (stopSignal != 0) endByStopSignal();
     releaseStopSignals();
     return written ? 0 : 2;

@@ -14,13 +14,21 @@
 struct VideoJob {
     std::string path;
     VideoFormat format = VideoFormat::Mp4;
-    int width = 640;   // the video's frame size, which is also the first drawing size
+    int width = 640;   // the video's frame size
     int height = 480;
+    int windowWidth = 640;  // the window's size when the replay starts
+    int windowHeight = 480;
     std::int64_t ticks = 100;
     std::int64_t every = 1;    // ticks per frame: 50 / every frames per second
     bool progress = false;     // rewrite a progress line on standard error
     int workers = 0;           // drawing processes; 0: as many as the machine is worth
 };
+
+// The frame size and the window's size at the start: the frame size is
+// the --size option's (sizeGiven), else the recording's '# size' (made even
+// for H.264, and at most 8192 on a side), else 640 x 480; the window starts
+// at the recording's size, else at the frame size.
+void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job);
 
 // Frames of a video of `ticks` ticks: tick 0 and every `every`-th tick.
 std::int64_t videoFrameCount(std::int64_t ticks, std::int64_t every);

@@ -91,7 +91,7 @@ TEST_F(VideoTool, EachFormatReadsBackWithItsFramesSizeAndRate) {
         int frames;
         int rateNum, rateDen;
     };
-    const Timing timings[] = {{"24", "1", 25, 50, 1}, {"30", "3", 11, 50, 3}};
+    const Timing timings[] = {{"45", "1", 46, 50, 1}, {"47", "3", 16, 50, 3}};
     for (const FormatCase& format : kFormats) {
         for (const Timing& timing : timings) {
             SCOPED_TRACE(std::string(format.file) + " every " + timing.every);
@@ -203,6 +203,99 @@ TEST_F(VideoTool, AQuitEndsTheVideoAtItsTick) {
     EXPECT_EQ(probe(path).frames, 7) << "ticks 0, 2, ..., 12";
 }
 
+TEST_F(VideoTool, TakesItsSizeFromARecordingUnlessGivenOne) {
+    struct Case {
+        const char* file;
+        const char* size;  // the recording's
+        std::vector<std::string> sizeOption;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"recorded.webm", "90 60", {}, 90, 60},
+        {"odd.mp4", "91 61", {}, 90, 60},  // H.264 needs even sides
+        {"odd.gif", "91 61", {}, 91, 61},
+        {"given.webm", "90 60", {"--size", "64x48"}, 64, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(script) << "# thalassor recording 1\n# size " << c.size << "\n# ticks 4\n";
+        const std::string path = out + "/" + c.file;
+        std::vector<std::string> args = c.sizeOption;
+        for (const std::string& arg : {std::string("--video"), path, script}) args.push_back(arg);
+        const ToolRun run = render(args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const ProbedVideo video = probe(path);
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        EXPECT_EQ(video.frames, 5) << "the recording's '# ticks 4'";
+    }
+}
+
+// The mean of a row of a picture, over the colour channels.
+double rowMean(const RgbaImage& image, int row) {
+    double sum = 0;
+    for (int x = 0; x < image.width; ++x) {
+        for (int c = 0; c < 3; ++c) sum += image.pixels[(static_cast<std::size_t>(row) * image.width + x) * 4 + c];
+    }
+    return sum / (image.width * 3);
+}
+
+TEST_F(VideoTool, AResizedWindowIsDrawnAtItsSizeAndScaledToFit) {
+    // The window doubles its width at tick 2, is minimised (height 0, which
+    // changes nothing) at tick 4, is back at tick 6 and wide again at tick 7,
+    // after that tick's frame: a replay that follows starts at 96 x 64 again.
+    std::ofstream(script) << "# thalassor recording 1\n# size 96 64\n"
+                             "2 reshape 192 64\n4 reshape 96 0\n6 reshape 96 64\n7 reshape 192 64\n"
+                             "# ticks 8\n";
+    const std::string path = out + "/resized.gif";
+    const ToolRun run = render({"--jobs", "2", "--video", path, script});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const ProbedVideo video = probe(path, {1, 3, 5, 7});
+    ASSERT_EQ(video.pictures.size(), 4u);
+    EXPECT_EQ(video.width, 96);
+    EXPECT_EQ(video.height, 64);
+    // Frames of ticks 1 and 7 fill the frame; those of ticks 3 and 5 show the
+    // wide window in a band of half the height, with black above and below.
+    for (int n : {0, 3}) {
+        EXPECT_GT(rowMean(video.pictures[n], 2), 60) << "frame " << 2 * n + 1 << " top row";
+        EXPECT_GT(rowMean(video.pictures[n], 61), 60) << "frame " << 2 * n + 1 << " bottom row";
+    }
+    for (int n : {1, 2}) {
+        for (int row : {0, 14, 49, 63}) {
+            EXPECT_LT(rowMean(video.pictures[n], row), 2) << "frame " << 2 * n + 1 << " row " << row;
+        }
+        for (int row : {18, 32, 45}) {
+            EXPECT_GT(rowMean(video.pictures[n], row), 40) << "frame " << 2 * n + 1 << " row " << row;
+        }
+    }
+    // The band is the picture of a 192 x 64 window, halved (the reshapes
+    // change nothing else).
+    std::ofstream(dir.file("none.txt")) << "";
+    ASSERT_EQ(render({"--ticks", "3", "--size", "192x64", "--out", dir.file("wide.png"),
+                      dir.file("none.txt")}).status, 0);
+    RgbaImage picture;
+    std::string error;
+    ASSERT_TRUE(readPng(dir.file("wide.png"), picture, error)) << error;
+    RgbaImage halved;
+    halved.width = 96;
+    halved.height = 64;
+    halved.pixels.assign(96 * 64 * 4, 0);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy) {
+                    for (int dx = 0; dx < 2; ++dx) {
+                        sum += picture.pixels[((2 * y + dy) * 192 + 2 * x + dx) * 4 + c];
+                    }
+                }
+                halved.pixels[((y + 16) * 96 + x) * 4 + c] = static_cast<std::uint8_t>(sum / 4);
+            }
+        }
+    }
+    EXPECT_LT(largestBlockDifference(video.pictures[1], halved), 8);
+}
+
 TEST_F(VideoTool, ShowsProgressOnATerminalOnly) {
     const std::string path = out + "/progress.mp4";
     int terminal = -1;
@@ -210,7 +303,7 @@ TEST_F(VideoTool, ShowsProgressOnATerminalOnly) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         execl(kRenderTool.c_str(), kRenderTool.c_str(), "--textures", kTextureDir.c_str(), "--ticks",
-              "30", "--size", "64x48", "--video", path.c_str(), script.c_str(), nullptr);
+              "45", "--size", "64x48", "--video", path.c_str(), script.c_str(), nullptr);
         _exit(127);
     }
     std::string shown;
@@ -224,7 +317,7 @@ TEST_F(VideoTool, ShowsProgressOnATerminalOnly) {
     // Rewritten in place: each line starts with a carriage return, and only
     // the last one ends the line.
     EXPECT_EQ(shown.find("\rthalassor-render: frame "), 0u) << shown;
-    EXPECT_NE(shown.find("frame 31 of 31, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("frame 46 of 46, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" frames/s, done in 0:0"), std::string::npos) << shown;
     const std::size_t lineEnd = shown.find('\n');
     EXPECT_TRUE(lineEnd != std::string::npos && shown.find_first_not_of("\r\n", lineEnd) == std::string::npos)
