@@ -2,10 +2,9 @@
 // through to its file, the frame hooks, and a checkpoint (the state line
 // hashed) once every 50 ticks, for the bubble populations the program
 // meets. Compared with a frame of 4 to 19 ms.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -40,14 +39,10 @@ struct ScratchRecording {
     bool started = false;
 
     explicit ScratchRecording(benchmark::State& state) {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/thalassor-bench-XXXXXX";
-        const int fd = mkstemp(path.data());
-        if (fd < 0) {
-            state.SkipWithError("cannot make a scratch file");
-            return;
-        }
-        close(fd);
+        std::error_code ec;
+        path = (std::filesystem::temp_directory_path(ec) /
+                ("thalassor-recorder-bench-" + std::to_string(std::random_device{}()) + ".txt"))
+                   .string();
         std::string error;
         started = startRecording(path, error);
         if (!started) {
