@@ -1,10 +1,10 @@
 #include "tools/video_render.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tools/frame_workers.h"

@@ -18,8 +18,6 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -106,7 +104,7 @@ const char kPaletteUseOptions[] = "dither=bayer:bayer_scale=4:diff_mode=rectangl
 constexpr int kPaletteSide = 16;  // palettegen's 16 x 16 picture of 256 colours
 
 // Seconds between key frames: long enough to keep files small (a key frame
-// of the tank costs as much as a hundred frames after it), short enough to
+// of the tank costs as much as 25 to 35 frames after it), short enough to
 // seek in.
 constexpr int kKeyFrameSeconds = 10;
 
@@ -235,17 +233,21 @@ bool convertPicture(const VideoPicture& picture, AVFrame* dst, ScalerPtr& scaler
     const std::uint8_t* srcData[4] = {
         picture.rgbx + static_cast<std::ptrdiff_t>(picture.height - 1) * rowBytes, nullptr, nullptr, nullptr};
     const int srcStride[4] = {-rowBytes, 0, 0, 0};
-    scaler.reset(sws_getCachedContext(scaler.release(), picture.width, picture.height, AV_PIX_FMT_RGB0,
-                                      dst->width, dst->height, static_cast<AVPixelFormat>(dst->format),
-                                      SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    // Every picture of a video has the same size and goes to the same
+    // format, so one converter serves them all.
     if (!scaler) {
-        error = "cannot convert the pictures for the encoder";
-        return false;
-    }
-    if (dst->format == AV_PIX_FMT_YUV420P) {
-        // Full-range RGB into limited-range BT.709, as the stream is tagged.
-        sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        scaler.reset(sws_getContext(picture.width, picture.height, AV_PIX_FMT_RGB0, dst->width,
+                                    dst->height, static_cast<AVPixelFormat>(dst->format),
+                                    SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+        if (!scaler) {
+            error = "cannot convert the pictures for the encoder";
+            return false;
+        }
+        if (dst->format == AV_PIX_FMT_YUV420P) {
+            // Full-range RGB into limited-range BT.709, as the stream is tagged.
+            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        }
     }
     const int status = av_frame_make_writable(dst);
     if (status < 0) {
