@@ -203,6 +203,25 @@ TEST_F(VideoTool, AQuitEndsTheVideoAtItsTick) {
     EXPECT_EQ(probe(path).frames, 7) << "ticks 0, 2, ..., 12";
 }
 
+// A session recorded from the real program under Xvfb by the end-to-end
+// tests (every kind of input, a resize to 800 x 600, the idle demo), every
+// tenth tick of it.
+TEST_F(VideoTool, ARecordedSessionRendersInEveryFormat) {
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.file);
+        const std::string path = out + "/" + format.file;
+        const ToolRun run = render({"--every", "10", "--video", path, THALASSOR_RECORDED_SESSION});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        const ProbedVideo video = probe(path);
+        EXPECT_EQ(video.codec, format.codec);
+        EXPECT_EQ(video.width, 640) << "the recording's '# size 640 480'";
+        EXPECT_EQ(video.height, 480);
+        EXPECT_EQ(video.frames, 1923 / 10 + 1) << "ticks 0 to 1920 of its '# ticks 1923'";
+        EXPECT_EQ(video.rateNum, 5 * video.rateDen) << "5 frames a second";
+    }
+}
+
 TEST_F(VideoTool, TakesItsSizeFromARecordingUnlessGivenOne) {
     struct Case {
         const char* file;
