@@ -6,6 +6,7 @@
 #include "app/frame_clock.h"
 #include "app/help_switches.h"
 #include "app/init_scene.h"
+#include "app/platform_clock.h"
 #include "app/window.h"
 
 namespace {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         writeUsage();
         return 0;
     }
+    platformClockBegin();
     glutInit(&argc, argv);
     openWindow();
     registerCallbacks();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/platform_file_mode.h"
 #include "tools/replay.h"
 #include "tools/world_json.h"
 
@@ -42,6 +43,7 @@ int badUsage(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platformBinaryStdio();
     std::int64_t ticks = 100;
     std::int64_t every = 1;
     WorldJsonOptions options;
