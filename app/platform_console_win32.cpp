@@ -1,43 +1,44 @@
 #include "app/platform_console.h"
 
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
 
 // The program is built as a windowed (GUI-subsystem) program, so a start
 // from the desktop opens no console window of its own. Such a program is
-// given no console, though: started from a command prompt, it finds the
-// prompt's console and writes there; its output redirected to a file or a
-// pipe, it writes there as it is; started from the desktop, there is
-// nowhere to write and the text is dropped.
+// given no console, though: with its output redirected to a file or a pipe
+// it writes there; started from a command prompt, it writes to the
+// prompt's console; started from the desktop, there is nowhere to write
+// and the text is dropped. The bytes go out as they are, through the
+// system's handles rather than the C runtime's text-mode streams: "\n"
+// ends a line, as on every other platform, and a console shows it so.
 
 namespace {
 
-bool hasUsableStdout() {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    return out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN;
+bool usable(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-// Returns whether there is somewhere to write.
-bool prepareStdout() {
-    if (!hasUsableStdout()) {
-        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-        if (std::freopen("CONOUT$", "w", stdout) == nullptr) return false;
+HANDLE findOutput() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (usable(out)) return out;
+    // Access denied means attached to a console already.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) {
+        return INVALID_HANDLE_VALUE;
     }
-    if (_fileno(stdout) < 0) return false;
-    // The same bytes as on every other platform: "\n" ends a line, and a
-    // console shows it as a new line too.
-    _setmode(_fileno(stdout), _O_BINARY);
-    return true;
+    return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 }  // namespace
 
 void platformWriteConsole(const char* text, std::size_t length) {
-    static const bool writable = prepareStdout();
-    if (!writable) return;
-    std::fwrite(text, 1, length, stdout);
-    std::fflush(stdout);
+    static const HANDLE out = findOutput();
+    if (out == INVALID_HANDLE_VALUE) return;
+    while (length > 0) {
+        DWORD written = 0;
+        const DWORD chunk = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
+        if (!WriteFile(out, text, chunk, &written, nullptr) || written == 0) return;
+        text += written;
+        length -= written;
+    }
 }
