@@ -21,6 +21,8 @@ TABLE_WORDS = 48        # 32-bit words of 2/pi: 1536 bits, enough for the larges
 FIXED_FRACTION_WORDS = 10  # fraction words of the slow path's fixed-point numbers
 SIN_TERMS = 14          # z^0 .. z^13 of sin(r)/r, z = r^2
 COS_TERMS = 15          # z^0 .. z^14 of cos(r)
+TABLE_STEP = 64         # sin and cos of j/64 ...
+TABLE_ENTRIES = 53      # ... for j = 0..52, past pi/4 * 64 = 50.3
 
 
 def arctan_inverse(n, bits):
@@ -57,6 +59,42 @@ def check_against_bc(pi_int, bits):
     if theirs != ours:
         sys.exit("crmath-constants.py: pi disagrees with bc's:\n ours   %s\n theirs %s" %
                  (ours[:60], theirs[:60]))
+
+
+def sin_cos_scaled(numerator, denominator, bits):
+    """floor-ish sin and cos of numerator/denominator, times 2^bits, by their
+    Taylor series in integers (each term truncated: a few units of error)."""
+    x = (numerator << bits) // denominator
+    one = 1 << bits
+    sin_sum, cos_sum = 0, 0
+    term, n = one, 0  # x^n / n!
+    while term:
+        if n % 4 == 0:
+            cos_sum += term
+        elif n % 4 == 1:
+            sin_sum += term
+        elif n % 4 == 2:
+            cos_sum -= term
+        else:
+            sin_sum -= term
+        n += 1
+        term = term * x // one // n
+    return sin_sum, cos_sum
+
+
+def check_table_against_bc(table):
+    """Compares each sin(j/64) and cos(j/64) with bc -l's s() and c()."""
+    bc = shutil.which("bc")
+    script = "scale=60\n" + "".join("s(%d/%d)\nc(%d/%d)\n" % (j, TABLE_STEP, j, TABLE_STEP)
+                                    for j in range(TABLE_ENTRIES))
+    out = subprocess.run([bc, "-l"], input=script, capture_output=True, text=True, check=True).stdout
+    values = [Fraction(v.strip()) for v in out.replace("\\\n", "").split("\n") if v.strip()]
+    if len(values) != 2 * len(table):
+        sys.exit("crmath-constants.py: bc gave %d values, want %d" % (len(values), 2 * len(table)))
+    for j, (s, c) in enumerate(table):
+        for name, ours, theirs in (("sin", s, values[2 * j]), ("cos", c, values[2 * j + 1])):
+            if abs(ours - theirs) > Fraction(1, 10 ** 55):
+                sys.exit("crmath-constants.py: %s(%d/%d) disagrees with bc's" % (name, j, TABLE_STEP))
 
 
 def next_down(x):
@@ -129,6 +167,13 @@ def generate():
     factorials = [1]
     for n in range(1, 2 * max(SIN_TERMS, COS_TERMS) + 2):
         factorials.append(factorials[-1] * n)
+    table_bits = 400
+    table = []
+    for j in range(TABLE_ENTRIES):
+        s_int, c_int = sin_cos_scaled(j, TABLE_STEP, table_bits)
+        table.append((Fraction(s_int, 1 << table_bits), Fraction(c_int, 1 << table_bits)))
+    check_table_against_bc(table)
+
     sin_coeffs = [double_double(Fraction((-1) ** n, factorials[2 * n + 1])) for n in range(SIN_TERMS)]
     cos_coeffs = [double_double(Fraction((-1) ** n, factorials[2 * n])) for n in range(COS_TERMS)]
 
@@ -185,6 +230,17 @@ def generate():
     out.append("constexpr double kCosSeries[kCosTerms][2] = {")
     for hi, lo in cos_coeffs:
         out.append("    {%s, %s}," % (hexf(hi), hexf(lo)))
+    out.append("};")
+    out.append("")
+    out.append("// sin(j/%d) and cos(j/%d) for j = 0..%d, each as hi + lo." %
+               (TABLE_STEP, TABLE_STEP, TABLE_ENTRIES - 1))
+    out.append("constexpr int kTableStep = %d;" % TABLE_STEP)
+    out.append("constexpr int kTableEntries = %d;" % TABLE_ENTRIES)
+    out.append("constexpr double kSinCosTable[kTableEntries][4] = {")
+    for s_value, c_value in table:
+        sh, sl = double_double(s_value)
+        ch, cl = double_double(c_value)
+        out.append("    {%s, %s, %s, %s}," % (hexf(sh), hexf(sl), hexf(ch), hexf(cl)))
     out.append("};")
     out.append("")
     out.append("}  // namespace crmath::constants")

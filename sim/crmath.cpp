@@ -23,14 +23,17 @@ constexpr double kSinIsX = 0x1p-26;
 constexpr double kCosIsOne = 0x1p-27;
 
 // The fast path's domain, and the smallest reduced argument it accepts:
-// below that the reduction's absolute error would no longer be small
-// against the argument.
+// below that the reductions' absolute errors (about 2^-131 and 2^-101)
+// would no longer be small against the argument. Angles in whole degrees
+// times the float factor come within 2^-25 of multiples of pi/2.
 constexpr double kFastLimit = 0x1p20;
-constexpr double kSmallestFastReduced = 0x1p-24;
+constexpr double kSmallestFastReduced = 0x1p-31;
 
-// Bound on the fast path's relative error. The analysis gives about 2^-99
-// (reduction and series each near 2^-100); the tests measure it against
+// Bounds on the relative error of the two fast evaluations: the quick one
+// (a table and short polynomials in doubles, about 2^-66 by analysis) and
+// the double-double series (about 2^-99). The tests measure both against
 // MPFR.
+constexpr double kQuickErrorBound = 0x1p-61;
 constexpr double kFastErrorBound = 0x1p-94;
 
 std::uint64_t bitsOf(double x) {
@@ -121,8 +124,11 @@ DD sinOfReduced(DD r) { return multiply(r, seriesInZ(kSinSeries, kSinTerms, kSin
 DD cosOfReduced(DD r) { return seriesInZ(kCosSeries, kCosTerms, kCosTail, multiply(r, r)); }
 
 // a = quadrant * pi/2 + r, |r| <= pi/4, for 0 <= a <= kFastLimit; false
-// where r would be too small to be accurate.
-bool reduceFast(double a, DD& r, int& quadrant) {
+// where r would be too small to be accurate. The accurate reduction keeps
+// every term of the four-part pi/2 in double-double (error about 2^-104 of
+// r); the quick one adds the last two parts in plain doubles (about 2^-70
+// of r at worst), enough for the quick evaluation.
+bool reduceFast(double a, bool accurate, DD& r, int& quadrant) {
     if (a <= kPiOver4Down) {
         r = {a, 0.0};
         quadrant = 0;
@@ -133,17 +139,22 @@ bool reduceFast(double a, DD& r, int& quadrant) {
     const double k = static_cast<double>(static_cast<std::int64_t>(a * kTwoOverPi + 0.5));
     const double t = a - k * kPio2Part1;
     const DD s = twoSum(t, -(k * kPio2Part2));
-    const DD u = add(s, DD{-(k * kPio2Part3), 0.0});
-    r = add(u, negated(twoProduct(k, kPio2Part4)));
+    if (accurate) {
+        const DD u = add(s, DD{-(k * kPio2Part3), 0.0});
+        r = add(u, negated(twoProduct(k, kPio2Part4)));
+    } else {
+        r = fastTwoSum(s.hi, s.lo - (k * kPio2Part3 + k * kPio2Part4));
+    }
     if (!(r.hi >= kSmallestFastReduced || r.hi <= -kSmallestFastReduced)) return false;
     quadrant = static_cast<int>(static_cast<std::int64_t>(k) & 3);
     return true;
 }
 
-// Whether hi is the correctly rounded value of anything within the error
-// bound of hi + lo: the bound must not reach the midpoint between hi and
-// its neighbour on lo's side. hi + lo is normalised, so hi = RN(hi + lo).
-bool roundsSafely(DD v) {
+// Whether hi is the correctly rounded value of anything within the
+// relative error bound of hi + lo: the bound must not reach the midpoint
+// between hi and its neighbour on lo's side. hi + lo is normalised, so
+// hi = RN(hi + lo).
+bool roundsSafely(DD v, double bound) {
     const std::uint64_t magnitude = bitsOf(v.hi) & ~kSignBit;
     const std::uint64_t exponent = magnitude >> 52;
     if (exponent <= 53) return false;  // far below any result of these functions
@@ -153,22 +164,88 @@ bool roundsSafely(DD v) {
     const double halfGap = ((magnitude & kMantissaMask) == 0 && towardZero) ? ulp * 0.25 : ulp * 0.5;
     const double absHi = fromBits(magnitude);
     const double absLo = v.lo < 0.0 ? -v.lo : v.lo;
-    return absLo < halfGap - absHi * kFastErrorBound;
+    return absLo < halfGap - absHi * bound;
 }
 
-// The double-double value for a = |x| in [kCosIsOne, kFastLimit]; which
-// selects sine (false) or cosine (true).
-bool evaluateFast(double a, bool cosine, DD& v) {
+// sin(r) or cos(r) for |r| <= pi/4 to about 2^-66: r = j/64 + b with
+// |b| <= 1/128, sin and cos of j/64 from the table, and
+//   sin r = S cos b + C sin b,  cos r = C cos b - S sin b,
+// where the small parts (cos b - 1, sin b - b, the low word of r) need only
+// doubles. C b (or S b) is the one large product and is formed exactly.
+DD quickSinCos(DD r, bool cosine) {
+    const bool negative = r.hi < 0.0;
+    const double rh = negative ? -r.hi : r.hi;
+    const double rl = negative ? -r.lo : r.lo;
+    const int j = static_cast<int>(rh * kTableStep + 0.5);
+    const double* e = kSinCosTable[j];
+    const double sh = e[0], sl = e[1], ch = e[2], cl = e[3];
+    const double b = rh - static_cast<double>(j) / kTableStep;  // exact
+    const double z = b * b;
+    const double sinbMinusB = b * z * (-1.0 / 6.0 + z * (1.0 / 120.0 - z * (1.0 / 5040.0)));
+    const double cosbMinusOne = z * (-0.5 + z * (1.0 / 24.0 - z * (1.0 / 720.0)));
+    DD v;
+    if (!cosine) {
+        const DD p = twoProduct(ch, b);
+        const DD s = twoSum(sh, p.hi);
+        const double tail = s.lo + p.lo + sl + cl * b + ch * sinbMinusB + sh * cosbMinusOne +
+                            rl * ch - rl * sh * b;
+        v = fastTwoSum(s.hi, tail);
+        if (negative) v = negated(v);
+    } else {
+        const DD p = twoProduct(sh, -b);
+        const DD s = twoSum(ch, p.hi);
+        const double tail = s.lo + p.lo + cl - sl * b + ch * cosbMinusOne - sh * sinbMinusB -
+                            rl * sh - rl * ch * b;
+        v = fastTwoSum(s.hi, tail);
+    }
+    return v;
+}
+
+// The fast path, for a = |x| in [kCosIsOne, kFastLimit]; cosine selects
+// the function. The reduction gives r and the quadrant q of the function
+// to take of r (odd: the other function); false outside the domain.
+bool reduceForFast(double a, bool cosine, bool accurate, DD& r, int& q) {
     if (!(a <= kFastLimit)) return false;
-    DD r;
     int quadrant = 0;
-    if (!reduceFast(a, r, quadrant)) return false;
+    if (!reduceFast(a, accurate, r, quadrant)) return false;
     // sin(q pi/2 + r) is sin r, cos r, -sin r, -cos r for q = 0..3;
     // cos(q pi/2 + r) is cos r, -sin r, -cos r, sin r.
-    const int q = cosine ? (quadrant + 1) & 3 : quadrant;
-    const DD value = (q & 1) ? cosOfReduced(r) : sinOfReduced(r);
-    v = (q & 2) ? negated(value) : value;
+    q = cosine ? (quadrant + 1) & 3 : quadrant;
     return true;
+}
+
+DD withQuadrantSign(DD value, int q) { return (q & 2) ? negated(value) : value; }
+
+bool evaluateSeries(double a, bool cosine, DD& v) {
+    DD r;
+    int q = 0;
+    if (!reduceForFast(a, cosine, true, r, q)) return false;
+    v = withQuadrantSign((q & 1) ? cosOfReduced(r) : sinOfReduced(r), q);
+    return true;
+}
+
+bool evaluateQuick(double a, bool cosine, DD& v) {
+    DD r;
+    int q = 0;
+    if (!reduceForFast(a, cosine, false, r, q)) return false;
+    v = withQuadrantSign(quickSinCos(r, (q & 1) != 0), q);
+    return true;
+}
+
+// The correctly rounded result by the fast path, if it can vouch for it:
+// the quick evaluation decides nearly every argument; where its bound
+// reaches a rounding boundary the double-double series decides.
+bool fastResult(double a, bool cosine, double& out) {
+    DD v;
+    if (evaluateQuick(a, cosine, v) && roundsSafely(v, kQuickErrorBound)) {
+        out = v.hi;
+        return true;
+    }
+    if (evaluateSeries(a, cosine, v) && roundsSafely(v, kFastErrorBound)) {
+        out = v.hi;
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -407,9 +484,9 @@ double sinOn(double x, Path path) {
     const double a = x < 0.0 ? -x : x;
     if (!(a <= std::numeric_limits<double>::max())) return x - x;  // NaN for NaN and infinities
     if (a < kSinIsX) return x;
-    DD v;
-    if (path == Path::Any && evaluateFast(a, false, v) && roundsSafely(v)) return x < 0.0 ? -v.hi : v.hi;
-    const double value = evaluateSlow(a, false);
+    double value;
+    if (path == Path::Any && fastResult(a, false, value)) return x < 0.0 ? -value : value;
+    value = evaluateSlow(a, false);
     return x < 0.0 ? -value : value;
 }
 
@@ -417,8 +494,8 @@ double cosOn(double x, Path path) {
     const double a = x < 0.0 ? -x : x;
     if (!(a <= std::numeric_limits<double>::max())) return x - x;
     if (a < kCosIsOne) return 1.0;
-    DD v;
-    if (path == Path::Any && evaluateFast(a, true, v) && roundsSafely(v)) return v.hi;
+    double value;
+    if (path == Path::Any && fastResult(a, true, value)) return value;
     return evaluateSlow(a, true);
 }
 
@@ -429,37 +506,36 @@ double cos(double x) { return cosOn(x, Path::Any); }
 
 namespace detail {
 
-bool sinDoubleDouble(double x, double& hi, double& lo) {
+namespace {
+
+// The value of |x|'s function through one of the two evaluations, signed
+// for x; false outside the fast path's domain.
+bool evaluated(double x, bool cosine, bool quick, double& hi, double& lo) {
     const double a = x < 0.0 ? -x : x;
+    if (!(a >= (cosine ? kCosIsOne : kSinIsX))) return false;
     DD v;
-    if (!(a >= kSinIsX) || !evaluateFast(a, false, v)) return false;
-    hi = x < 0.0 ? -v.hi : v.hi;
-    lo = x < 0.0 ? -v.lo : v.lo;
+    if (!(quick ? evaluateQuick(a, cosine, v) : evaluateSeries(a, cosine, v))) return false;
+    const bool flip = !cosine && x < 0.0;
+    hi = flip ? -v.hi : v.hi;
+    lo = flip ? -v.lo : v.lo;
     return true;
 }
 
-bool cosDoubleDouble(double x, double& hi, double& lo) {
+bool fast(double x, bool cosine, double& out) {
     const double a = x < 0.0 ? -x : x;
-    DD v;
-    if (!(a >= kCosIsOne) || !evaluateFast(a, true, v)) return false;
-    hi = v.hi;
-    lo = v.lo;
+    if (!(a >= (cosine ? kCosIsOne : kSinIsX)) || !fastResult(a, cosine, out)) return false;
+    if (!cosine && x < 0.0) out = -out;
     return true;
 }
 
-bool sinFast(double x, double& out) {
-    double hi, lo;
-    if (!sinDoubleDouble(x, hi, lo) || !roundsSafely(DD{hi, lo})) return false;
-    out = hi;
-    return true;
-}
+}  // namespace
 
-bool cosFast(double x, double& out) {
-    double hi, lo;
-    if (!cosDoubleDouble(x, hi, lo) || !roundsSafely(DD{hi, lo})) return false;
-    out = hi;
-    return true;
-}
+bool sinQuick(double x, double& hi, double& lo) { return evaluated(x, false, true, hi, lo); }
+bool cosQuick(double x, double& hi, double& lo) { return evaluated(x, true, true, hi, lo); }
+bool sinDoubleDouble(double x, double& hi, double& lo) { return evaluated(x, false, false, hi, lo); }
+bool cosDoubleDouble(double x, double& hi, double& lo) { return evaluated(x, true, false, hi, lo); }
+bool sinFast(double x, double& out) { return fast(x, false, out); }
+bool cosFast(double x, double& out) { return fast(x, true, out); }
 
 double sinSlow(double x) { return sinOn(x, Path::SlowOnly); }
 double cosSlow(double x) { return cosOn(x, Path::SlowOnly); }

@@ -5,11 +5,13 @@
 // bits everywhere.
 //
 // Most arguments take a fast path: the reduction by pi/2 in double-double
-// arithmetic with a four-part pi/2 (Cody-Waite), a Taylor series in
-// double-double, and a test that the error bound cannot straddle a rounding
-// boundary. The rest (arguments near a multiple of pi/2, beyond 2^20, or
-// close to a rounding boundary) take a slow path in 320-bit fixed point, with
-// the reduction by a table of the bits of 2/pi (Payne-Hanek).
+// arithmetic with a four-part pi/2 (Cody-Waite), then a quick evaluation
+// from a table of sin and cos of j/64, accurate to about 2^-66, and a test
+// that its error bound cannot straddle a rounding boundary; where it could,
+// a Taylor series in double-double (about 2^-99) and the same test. The rest
+// (arguments near a multiple of pi/2, beyond 2^20, or still too close to a
+// rounding boundary) take a slow path in 320-bit fixed point, with the
+// reduction by a table of the bits of 2/pi (Payne-Hanek).
 #pragma once
 
 namespace crmath {
@@ -20,8 +22,10 @@ double cos(double x);
 // The two paths on their own, for the tests.
 namespace detail {
 
-// The double-double value of sin or cos, before rounding; false for an
-// argument outside the fast path's domain.
+// The quick and the double-double values of sin or cos, before rounding;
+// false for an argument outside the fast path's domain.
+bool sinQuick(double x, double& hi, double& lo);
+bool cosQuick(double x, double& hi, double& lo);
 bool sinDoubleDouble(double x, double& hi, double& lo);
 bool cosDoubleDouble(double x, double& hi, double& lo);
 

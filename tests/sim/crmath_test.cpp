@@ -196,6 +196,16 @@ std::vector<double> simulationArguments(std::uint64_t seed, int n) {
     return out;
 }
 
+// Whole degrees times the float factor, as a vessel at rest pointing along
+// an axis gives: within 2^-25 of multiples of pi/2.
+std::vector<double> wholeDegreeArguments() {
+    std::vector<double> out;
+    for (int degrees = -3600; degrees <= 3600; ++degrees) {
+        out.push_back(static_cast<double>(static_cast<float>(degrees)) * 0.017453292f);
+    }
+    return out;
+}
+
 struct ArgumentSet {
     const char* name;
     std::vector<double> arguments;
@@ -211,6 +221,7 @@ const std::vector<ArgumentSet>& argumentSets() {
         {"uniform in [-1e9, 1e9]", uniformArguments(4, -1e9, 1e9, 10000)},
         {"random bit patterns", bitPatternArguments(5, 20000)},
         {"the simulation's angles", simulationArguments(6, 20000)},
+        {"whole degrees", wholeDegreeArguments()},
     };
     return sets;
 }
@@ -258,27 +269,40 @@ TEST(CorrectlyRoundedTrig, TheSlowPathAloneIsCorrectlyRoundedToo) {
     }
 }
 
-// The fast path trusts its double-double result to within 2^-94 relative
-// error when it decides the rounding; measured, the error must stay well
-// inside that, and the path must decide nearly all ordinary arguments.
-TEST(CorrectlyRoundedTrig, FastPathErrorStaysWellInsideTheBoundItAssumes) {
-    for (const ArgumentSet& set : argumentSets()) {
-        for (Function f : {Function::Sin, Function::Cos}) {
-            double worst = 0.0;
-            double worstAt = 0.0;
-            for (double x : set.arguments) {
-                double hi = 0.0;
-                double lo = 0.0;
-                const bool inDomain = f == Function::Sin ? crmath::detail::sinDoubleDouble(x, hi, lo)
-                                                         : crmath::detail::cosDoubleDouble(x, hi, lo);
-                if (!inDomain) continue;
-                const double error = relativeError(f, x, hi, lo);
-                if (error > worst) {
-                    worst = error;
-                    worstAt = x;
+// The fast path trusts its quick value to within 2^-61 and its
+// double-double value to within 2^-94 relative error when it decides the
+// rounding; measured, the errors must stay well inside those bounds, and
+// the path must decide nearly all ordinary arguments.
+struct FastEvaluation {
+    const char* name;
+    bool (*sin)(double, double&, double&);
+    bool (*cos)(double, double&, double&);
+    double wanted;  // the largest error accepted here
+};
+
+TEST(CorrectlyRoundedTrig, FastPathErrorsStayWellInsideTheBoundsItAssumes) {
+    const FastEvaluation evaluations[] = {
+        {"quick", crmath::detail::sinQuick, crmath::detail::cosQuick, 0x1p-64},
+        {"double-double", crmath::detail::sinDoubleDouble, crmath::detail::cosDoubleDouble, 0x1p-100},
+    };
+    for (const FastEvaluation& evaluation : evaluations) {
+        for (const ArgumentSet& set : argumentSets()) {
+            for (Function f : {Function::Sin, Function::Cos}) {
+                double worst = 0.0;
+                double worstAt = 0.0;
+                for (double x : set.arguments) {
+                    double hi = 0.0;
+                    double lo = 0.0;
+                    if (!(f == Function::Sin ? evaluation.sin : evaluation.cos)(x, hi, lo)) continue;
+                    const double error = relativeError(f, x, hi, lo);
+                    if (error > worst) {
+                        worst = error;
+                        worstAt = x;
+                    }
                 }
+                EXPECT_LE(worst, evaluation.wanted) << evaluation.name << " " << nameOf(f) << " at "
+                                                    << hex(worstAt) << " (" << set.name << ")";
             }
-            EXPECT_LE(worst, 0x1p-100) << nameOf(f) << " at " << hex(worstAt) << " (" << set.name << ")";
         }
     }
     int declined = 0;
