@@ -18,3 +18,9 @@ ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" -LE no-sa
 
 # Bounded fuzzing runs (clang with libFuzzer), about a minute in all.
 "$root/scripts/fuzz.sh" --build-dir "$root/build-fuzz"
+
+# The Windows build under Wine on Xvfb. THALASSOR_SKIP_WINDOWS=1 skips it for
+# a quick local loop; CI never sets it.
+if [ "${THALASSOR_SKIP_WINDOWS:-0}" != 1 ]; then
+  "$root/scripts/test-windows.sh" --native-build-dir "$root/build"
+fi
