@@ -3,12 +3,14 @@
 Xvfb for Wine's desktop process and a keeper program that holds the session
 open (wine_session_keeper.cpp).
 
-    wine_session.py start STATE_DIR LAUNCHER KEEPER
+    wine_session.py start STATE_DIR LAUNCHER KEEPER WINESERVER
     wine_session.py stop STATE_DIR WINESERVER
 
-start leaves both running and notes their process ids in STATE_DIR; stop
-ends exactly those two and waits until Wine's server has gone (WINEPREFIX
-names the prefix)."""
+start first waits for a session still ending (a program run just before,
+without a display, leaves Wine's desktop up for a moment, and programs
+started then would join that display-less desktop), then leaves both
+running and notes their process ids in STATE_DIR; stop ends exactly those
+two and waits until Wine's server has gone (WINEPREFIX names the prefix)."""
 
 import json
 import os
@@ -44,10 +46,11 @@ def end(pid):
         pass
 
 
-def start(state_dir, launcher, keeper):
+def start(state_dir, launcher, keeper, wineserver):
     os.makedirs(state_dir, exist_ok=True)
     if os.path.exists(state_path(state_dir)):
         stop_session(state_dir, None)
+    subprocess.run([wineserver, "-w"], timeout=120)
     server = harness.XServer()
     ready = os.path.join(state_dir, "keeper-stdout.txt")
     with open(ready, "wb") as out, open(os.path.join(state_dir, "keeper-stderr.txt"), "wb") as err:
@@ -83,7 +86,7 @@ def stop_session(state_dir, wineserver):
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "start":
+    if len(sys.argv) == 6 and sys.argv[1] == "start":
         start(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "stop":
         stop_session(sys.argv[2], sys.argv[3])
