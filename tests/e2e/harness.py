@@ -242,7 +242,17 @@ class Program:
                 field("Width"), field("Height"))
 
     def screenshot(self):
-        return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+        if not under_wine():
+            return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+        # Wine unmaps its window for a moment now and then (as when a menu
+        # closes); the picture is taken again.
+        for attempt in range(10):
+            try:
+                return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+            except RuntimeError:
+                if attempt == 9:
+                    raise
+                time.sleep(0.05)
 
     def settled_screenshot(self, differs_from=None, timeout=30.0):
         """A picture that three shots in a row, 0.2 s apart, agree on: the
