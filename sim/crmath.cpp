@@ -34,6 +34,8 @@ constexpr double kSmallestFastReduced = 0x1p-31;
 // the double-double series (about 2^-99). The tests measure both against
 // MPFR.
 constexpr double kQuickErrorBound = 0x1p-61;
+// The table covers |r| up to (kTableEntries - 0.5) / kTableStep.
+constexpr double kQuickLimit = (kTableEntries - 1) / static_cast<double>(kTableStep);
 constexpr double kFastErrorBound = 0x1p-94;
 
 std::uint64_t bitsOf(double x) {
@@ -228,6 +230,7 @@ bool evaluateQuick(double a, bool cosine, DD& v) {
     DD r;
     int q = 0;
     if (!reduceForFast(a, cosine, false, r, q)) return false;
+    if (!(r.hi <= kQuickLimit && r.hi >= -kQuickLimit)) return false;  // never: |r| <= pi/4
     v = withQuadrantSign(quickSinCos(r, (q & 1) != 0), q);
     return true;
 }

@@ -114,9 +114,13 @@ class TrigTable(Workdir):
         ours = [(l, w) for l, w in rows if l.split()[:3] != w.split()[:3]]
         self.assertEqual(ours[:5], [], "crmath::sin and cos differ between the builds (x, sin, "
                          "cos as bits)")
-        library = sum(1 for l, w in rows if l.split()[3:] != w.split()[3:])
-        print("the C libraries' sin or cos differ between the builds for %d of %d arguments"
-              % (library, len(rows)))
+        # trig_table cycles through four kinds of argument.
+        for kind, name in enumerate(("in [-7, 7]", "in [0, 720]", "in [-1e6, 1e6]",
+                                     "of any bit pattern")):
+            picked = rows[kind::4]
+            library = sum(1 for l, w in picked if l.split()[3:] != w.split()[3:])
+            print("arguments %s: the C libraries' sin or cos differ between the builds for %d of %d"
+                  % (name, library, len(picked)))
 
 
 # The keys a person drives with (no quitting keys), as script events.
