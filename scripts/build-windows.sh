@@ -116,7 +116,10 @@ WINEDEBUG="\${WINEDEBUG--all}"; export WINEDEBUG
 # Wine's server outlives the program: started here, it holds none of the
 # caller's output pipes open (it does nothing when one is running).
 '$wineserver' </dev/null >/dev/null 2>&1 || true
-exec '$wine' "\$@"
+# Without Wine's preloader (Debian ships none), a randomised address space
+# now and then takes the place Wine needs ("failed to map the shared user
+# data"); a fixed layout never does.
+exec setarch "\$(uname -m)" --addr-no-randomize '$wine' "\$@"
 EOF
 chmod +x "$launcher"
 if [ ! -f "$prefix/.thalassor-ready" ]; then

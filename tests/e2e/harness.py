@@ -36,8 +36,9 @@ def under_wine():
     return bool(launcher())
 
 
-# Wine's trace channel of the graphics driver prints one line per buffer swap.
-WINE_SWAP_TRACE = "-all,trace+wgl"
+# Wine's trace channel of the graphics driver prints one line per buffer swap;
+# its errors are kept, for the messages of a failing test.
+WINE_SWAP_TRACE = "-all,err+all,trace+wgl"
 WINE_SWAP_LINE = b"wglSwapBuffers"
 _WINE_TRACE_LINE = re.compile(r"^[0-9a-f]{4}:(trace|warn):wgl:")
 
