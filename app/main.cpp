@@ -10,6 +10,7 @@
 #include "app/frame_clock.h"
 #include "app/help_switches.h"
 #include "app/init_scene.h"
+#include "app/platform_clock.h"
 #include "app/recorder.h"
 #include "app/window.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         writeUsage();
         return 0;
     }
+    platformClockBegin();
     glutInit(&argc, argv);
     openWindow();
     registerCallbacks();

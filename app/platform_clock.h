@@ -5,3 +5,8 @@
 #include <cstdint>
 
 std::uint32_t platformClockMs();
+
+// Asks for a clock of whole-millisecond resolution for the rest of the
+// process, where the system does not give one by default; the request is
+// withdrawn when the process exits. The program calls it once at start.
+void platformClockBegin();

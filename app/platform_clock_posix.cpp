@@ -9,3 +9,6 @@ std::uint32_t platformClockMs() {
                              static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);  // keeps the low 32 bits: wraps like timeGetTime
 }
+
+// The monotonic clock already counts in nanoseconds.
+void platformClockBegin() {}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in debian-packages.txt that are not
-# installed yet; installs nothing when all are present. Uses sudo when not
-# run as root.
+# Installs the Debian packages listed in debian-packages.txt (or in the list
+# given as the argument) that are not installed yet; installs nothing when
+# all are present. Uses sudo when not run as root.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+list="${1:-$here/debian-packages.txt}"
 
 # With a second architecture enabled, dpkg-query answers once per
 # architecture it knows the package for; only the machine's own (or "all",
@@ -26,7 +27,7 @@ while read -r pkg; do
   pkg="$(echo "$pkg" | tr -d '[:space:]')"
   [ -n "$pkg" ] || continue
   installed "$pkg" || missing+=("$pkg")
-done < "$here/debian-packages.txt"
+done < "$list"
 
 if [ "${#missing[@]}" -eq 0 ]; then
   exit 0

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Measures the running program under a virtual X server: frames per second,
 # simulated time against the wall clock, CPU use, peak memory and the time to
-# the first frame. Usage: measure-program.sh [SECONDS [BUILD_DIR]]
+# the first frame. Usage: measure-program.sh [--windows] [SECONDS [BUILD_DIR]]
+# --windows measures the Windows build (build-windows/) under Wine instead;
+# BUILD_DIR is then the Linux build that gives the world record's layout.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+windows=0
+if [ "${1:-}" = "--windows" ]; then windows=1; shift; fi
 seconds="${1:-60}"
 build="${2:-$root/build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -11,4 +15,10 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" --target thalassor thalassor-texture-files thalassor_swap_counter >/dev/null
+if [ "$windows" -eq 1 ]; then
+  "$root/scripts/build-windows.sh" --no-zip >/dev/null
+  LIBGL_ALWAYS_SOFTWARE=1 exec python3 "$root/scripts/measure_program.py" --build "$build" \
+    --seconds "$seconds" --launcher "$root/build-windows/wine-run" \
+    --program "$root/build-windows/app/thalassor.exe" --wine-prefix "$root/build-windows/wine-prefix"
+fi
 LIBGL_ALWAYS_SOFTWARE=1 exec python3 "$root/scripts/measure_program.py" --build "$build" --seconds "$seconds"

@@ -70,6 +70,12 @@ fuzzing() {
   "$root/scripts/fuzz.sh" --build-dir "$root/build-fuzz" --werror
 }
 
+# The Windows build under Wine on Xvfb, held to the normal build's traces.
+# THALASSOR_SKIP_WINDOWS=1 skips it for a quick local loop; CI never sets it.
+windows_build() {
+  "$root/scripts/test-windows.sh" --native-build-dir "$root/build"
+}
+
 # The Debian package: built, checked by lintian and tested as installed.
 debian_package() {
   "$root/scripts/package-deb.sh" --test
@@ -83,6 +89,7 @@ debian_package() {
 started=$SECONDS
 stage "normal build" normal_build
 stage "sanitizer build" sanitizer_build
+[ "${THALASSOR_SKIP_WINDOWS:-0}" = 1 ] || stage "Windows build under Wine" windows_build
 [ "$quick" -eq 1 ] || stage "fuzzing" fuzzing
 [ "$quick" -eq 1 ] || stage "Debian package" debian_package
 echo "== test.sh: all passed in $((SECONDS - started)) s$([ "$quick" -eq 0 ] || echo " (quick: slow cases left out)")"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/crmath.h"
 #include "sim/float_math.h"
 #include "sim/random.h"
 #include "sim/vessel.h"
@@ -133,7 +134,7 @@ struct Direction {
 Direction displayForward() {
     const double p = static_cast<double>(world.displayPose.pitch) * kDegreesToRadians;
     const double h = static_cast<double>(world.displayPose.heading) * kDegreesToRadians;
-    return {std::sin(h) * std::cos(p), -std::sin(p), std::cos(h) * std::cos(p)};
+    return {crmath::sin(h) * crmath::cos(p), -crmath::sin(p), crmath::cos(h) * crmath::cos(p)};
 }
 
 Vec3 toVec3(double x, double y, double z) {
@@ -180,7 +181,7 @@ void updateBubbles() {
 void emitVentBubble() {
     const double theta = randomInt() * static_cast<double>(kAngleScale);
     const double rho = randomInt() * static_cast<double>(kVentRadiusScale);
-    allocateBubble(toVec3(rho * std::sin(theta), kVentY, rho * std::cos(theta) + kVentZ), Vec3{});
+    allocateBubble(toVec3(rho * crmath::sin(theta), kVentY, rho * crmath::cos(theta) + kVentZ), Vec3{});
 }
 
 void emitWakeBubbles() {
@@ -203,9 +204,9 @@ void emitWakeBubbles() {
         const double b = randomInt() * static_cast<double>(kAngleScale);
         const int c = randomInt();
         const double radius = (c * spread) * kUnitDraw;
-        allocateBubble(toVec3(sternX + radius * (std::sin(a) * std::cos(b)),
-                              sternY + radius * (std::cos(a) * std::cos(b)),
-                              sternZ + radius * std::sin(b)),
+        allocateBubble(toVec3(sternX + radius * (crmath::sin(a) * crmath::cos(b)),
+                              sternY + radius * (crmath::cos(a) * crmath::cos(b)),
+                              sternZ + radius * crmath::sin(b)),
                        vel);
     }
 }

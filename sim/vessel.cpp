@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/crmath.h"
 #include "sim/float_math.h"
 #include "sim/bubbles.h"
 #include "sim/sea_floor_cell.h"
@@ -176,9 +177,9 @@ void thrustForward(float amount) {
     const double p = static_cast<double>(v.pitch) * kDegreesToRadians;
     const double h = static_cast<double>(v.heading) * kDegreesToRadians;
     const double a = amount;
-    v.vel.x = addTo(v.vel.x, std::cos(p) * std::sin(h) * a);
-    v.vel.z = addTo(v.vel.z, std::cos(h) * std::cos(p) * a);
-    v.vel.y = addTo(v.vel.y, -(std::sin(p) * a));
+    v.vel.x = addTo(v.vel.x, crmath::cos(p) * crmath::sin(h) * a);
+    v.vel.z = addTo(v.vel.z, crmath::cos(h) * crmath::cos(p) * a);
+    v.vel.y = addTo(v.vel.y, -(crmath::sin(p) * a));
 }
 
 void thrustSideways(float amount) {
@@ -188,9 +189,9 @@ void thrustSideways(float amount) {
     const double r = static_cast<double>(v.roll) * kDegreesToRadians;
     const double h2 = h - kQuarterTurn;
     const double a = amount;
-    v.vel.x = addTo(v.vel.x, -(std::sin(h2) * std::cos(r) * a));
-    v.vel.z = addTo(v.vel.z, -(std::cos(h2) * std::cos(r) * a));
-    v.vel.y = addTo(v.vel.y, std::sin(r) * a);
+    v.vel.x = addTo(v.vel.x, -(crmath::sin(h2) * crmath::cos(r) * a));
+    v.vel.z = addTo(v.vel.z, -(crmath::cos(h2) * crmath::cos(r) * a));
+    v.vel.y = addTo(v.vel.y, crmath::sin(r) * a);
 }
 
 void thrustVertical(float amount) {
@@ -201,9 +202,9 @@ void thrustVertical(float amount) {
     const double r = static_cast<double>(v.roll) * kDegreesToRadians;
     const double h2 = h - kQuarterTurn;
     const double a = amount;
-    v.vel.x = addTo(v.vel.x, -(std::cos(h2) * std::sin(p) * a));
-    v.vel.z = addTo(v.vel.z, std::sin(h2) * std::sin(p) * a);
-    v.vel.y = addTo(v.vel.y, -(std::cos(p) * std::cos(r) * a));
+    v.vel.x = addTo(v.vel.x, -(crmath::cos(h2) * crmath::sin(p) * a));
+    v.vel.z = addTo(v.vel.z, crmath::sin(h2) * crmath::sin(p) * a);
+    v.vel.y = addTo(v.vel.y, -(crmath::cos(p) * crmath::cos(r) * a));
 }
 
 void applyControls() {
@@ -273,8 +274,8 @@ void updateDisplayPose(bool advancePhase) {
     const double phase = world.bobPhase;
     pose.pos = v.pos;
     pose.heading = v.heading;
-    pose.pitch = static_cast<float>(v.pitch + 1.5 * std::sin(2.0 * phase));
-    pose.roll = static_cast<float>(v.roll + 1.5 * std::cos(phase));
+    pose.pitch = static_cast<float>(v.pitch + 1.5 * crmath::sin(2.0 * phase));
+    pose.roll = static_cast<float>(v.roll + 1.5 * crmath::cos(phase));
     if (advancePhase) {
         world.bobPhase = addTo(world.bobPhase, 0.01f);
         if (world.bobPhase > 360.0f) world.bobPhase = addTo(world.bobPhase, -360.0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/platform_file_mode.h"
 #include "tools/texture_art.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool writeFile(const std::string& path, const ArtImage& image, std::string& erro
 }  // namespace
 
 int main(int argc, char** argv) {
+    platformBinaryStdio();
     std::string dir;
     bool haveDir = false;
     for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/platform_file_mode.h"
 #include "tools/replay.h"
 #include "replay/world_json.h"
 
@@ -98,6 +99,7 @@ int verify(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platformBinaryStdio();
     std::int64_t ticksOption = -1;  // none given
     std::int64_t every = 1;
     WorldJsonOptions options;

@@ -1,9 +1,15 @@
 """Runs the desktop program in a real X window on a private Xvfb server and
 drives it like a person: xdotool for keys and the mouse, xwd for pictures.
-Every server and program started here is stopped again by its own handle."""
+Every server and program started here is stopped again by its own handle.
+
+THALASSOR_LAUNCHER, when set, is a command the program is started through:
+the Windows build's program runs under Wine that way, in an X window of its
+own like the Linux one. Its frames are then counted from Wine's trace of
+the buffer swaps instead of by the preloaded shim."""
 
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -19,6 +25,22 @@ TEXTURE_BYTES = 256 * 256 * 4
 
 def program_path():
     return os.environ["THALASSOR_PROGRAM"]
+
+
+def launcher():
+    """The command the program is started through; empty for a native one."""
+    return shlex.split(os.environ.get("THALASSOR_LAUNCHER", ""))
+
+
+def under_wine():
+    return bool(launcher())
+
+
+# Wine's trace channel of the graphics driver prints one line per buffer swap;
+# its errors are kept, for the messages of a failing test.
+WINE_SWAP_TRACE = "-all,err+all,trace+wgl"
+WINE_SWAP_LINE = b"wglSwapBuffers"
+_WINE_TRACE_LINE = re.compile(r"^[0-9a-f]{4}:(trace|warn):wgl:")
 
 
 def texture_dir():
@@ -106,17 +128,21 @@ class Program:
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
         run_env = server.env() if server else dict(os.environ)
         self.count_path = None
-        if count_frames:
+        self.wine_swaps = under_wine() and count_frames
+        self.swaps_seen, self.stderr_read = 0, 0
+        if self.wine_swaps:
+            run_env["WINEDEBUG"] = WINE_SWAP_TRACE
+        elif count_frames:
             # The frame-counting shim, so pictures are taken after whole
             # frames however slowly the machine draws them.
             self.count_path = os.path.join(self.workdir, "frames.bin")
             run_env.update(swap_counter_env(os.path.join(self.workdir, "swaps.txt")))
             run_env["THALASSOR_SWAP_COUNT"] = self.count_path
         run_env.update(env or {})
+        command = [program] if program else launcher() + [program_path()]
         self.started = time.monotonic()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([program or program_path()] + list(args),
-                                            cwd=self.workdir,
+            self.process = subprocess.Popen(command + list(args), cwd=self.workdir,
                                             env=run_env, stdout=out, stderr=err)
         self.window = None
 
@@ -136,8 +162,14 @@ class Program:
             return f.read().decode(errors="replace")
 
     def stderr(self):
+        """What the program wrote to standard error (without Wine's trace of
+        the buffer swaps)."""
         with open(self.stderr_path, "rb") as f:
-            return f.read().decode(errors="replace")
+            text = f.read().decode(errors="replace")
+        if self.wine_swaps:
+            text = "".join(line for line in text.splitlines(True)
+                           if not _WINE_TRACE_LINE.match(line))
+        return text
 
     def stop(self):
         if self.process.poll() is None:
@@ -152,6 +184,15 @@ class Program:
 
     def frames(self):
         """Frames shown so far."""
+        if self.wine_swaps:
+            # Counted on from where the last call stopped reading.
+            with open(self.stderr_path, "rb") as f:
+                f.seek(self.stderr_read)
+                data = f.read()
+            end = data.rfind(b"\n") + 1
+            self.swaps_seen += data[:end].count(WINE_SWAP_LINE)
+            self.stderr_read += end
+            return self.swaps_seen
         try:
             with open(self.count_path, "rb") as f:
                 data = f.read(8)
@@ -176,7 +217,23 @@ class Program:
                                   "^" + re.escape(TITLE) + "$", check=False)
             ids = out.decode().split()
             return ids[0] if ids else None
-        self.window = wait_until("a window titled %r" % TITLE, search, timeout)
+        if not under_wine():
+            self.window = wait_until("a window titled %r" % TITLE, search, timeout)
+            return self.window
+
+        # With no window manager on the server, Wine makes its window the
+        # active one (the one that gets the keys) when the window gets the
+        # input focus. Wine may replace the X window once while the graphics
+        # context is set up, so a window that vanishes is looked for again.
+        def search_and_focus():
+            window = search()
+            if window is None:
+                return None
+            done = subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.server.env(),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            return window if done.returncode == 0 else None
+        self.window = wait_until("a window titled %r to take the focus" % TITLE, search_and_focus,
+                                 timeout)
         return self.window
 
     def geometry(self):
@@ -188,7 +245,17 @@ class Program:
                 field("Width"), field("Height"))
 
     def screenshot(self):
-        return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+        if not under_wine():
+            return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+        # Wine unmaps its window for a moment now and then (as when a menu
+        # closes); the picture is taken again.
+        for attempt in range(10):
+            try:
+                return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+            except RuntimeError:
+                if attempt == 9:
+                    raise
+                time.sleep(0.05)
 
     def settled_screenshot(self, differs_from=None, timeout=30.0):
         """A picture that three shots in a row, 0.2 s apart, agree on: the
@@ -266,7 +333,13 @@ class Program:
         def menu_window():
             location = self.server.run("xdotool", "getmouselocation", "--shell").decode()
             wid = re.search(r"WINDOW=(\d+)", location).group(1)
-            return wid if wid != self.window else None
+            if wid not in ("0", self.window):
+                return wid
+            # Under Wine that lookup finds no window (Wine's windows carry no
+            # window manager's state); the toolkit names its menu windows.
+            ids = self.server.run("xdotool", "search", "--onlyvisible", "--name", "^freeglut menu$",
+                                  check=False).decode().split()
+            return ids[0] if ids else None
         menu = wait_until("the pop-up menu", menu_window, 10)
         info = self.server.run("xwininfo", "-id", menu).decode()
         def field(name):

@@ -151,16 +151,30 @@ class Window(ProgramTest):
         program = self.start()
         x, y, width, height = program.geometry()
         self.assertEqual((width, height), (640, 480), "client size")
-        self.assertEqual((x, y), (5, 35), "position")
+        if harness.under_wine():
+            # On Windows the position is the frame's: the client area lies
+            # inside its border and below its caption.
+            self.assertTrue(5 < x <= 5 + 16 and 35 < y <= 35 + 48,
+                            "client area at %r for a frame at (5, 35)" % ((x, y),))
+        else:
+            self.assertEqual((x, y), (5, 35), "position")
 
     def test_first_frame_appears_before_any_input(self):
-        log = os.path.join(tempfile.mkdtemp(prefix="thalassor-e2e-"), "swaps.txt")
-        self.addCleanup(shutil.rmtree, os.path.dirname(log), True)
-        program = harness.Program(self.server, env=harness.swap_counter_env(log),
-                                  count_frames=False)
-        self.addCleanup(program.stop)
-        first = harness.wait_until("the first buffer swap", lambda: harness.read_swap_log(log), 30)
-        self.assertIn("first_swap_ns", first)
+        if harness.under_wine():
+            # A Windows program takes no preloaded shim: Wine's trace of the
+            # swaps counts its frames.
+            program = harness.Program(self.server)
+            self.addCleanup(program.stop)
+            harness.wait_until("the first buffer swap", lambda: program.frames() >= 1, 60)
+        else:
+            log = os.path.join(tempfile.mkdtemp(prefix="thalassor-e2e-"), "swaps.txt")
+            self.addCleanup(shutil.rmtree, os.path.dirname(log), True)
+            program = harness.Program(self.server, env=harness.swap_counter_env(log),
+                                      count_frames=False)
+            self.addCleanup(program.stop)
+            first = harness.wait_until("the first buffer swap", lambda: harness.read_swap_log(log),
+                                       30)
+            self.assertIn("first_swap_ns", first)
         program.find_window()
         shot = program.drawn_screenshot()
         clear = picture.fraction_where(shot, picture.is_clear_colour)

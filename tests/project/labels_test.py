@@ -42,7 +42,7 @@ def selections(sanitize):
         "-L soak": ["reliability_soak_test"],
         "-L determinism": ["reliability_determinism_test"],
         "-L fuzz-regression": ["reliability_fuzz_corpus_test"],
-        "-L sim": ["sim_tests", "sim_no_allocation_test"],
+        "-L sim": ["sim_tests", "sim_no_allocation_test", "crmath_tests", "crmath_constants_are_generated"],
         "-L app": ["app_logic_tests", "app_recorder_tests"],
         "-L shell": ["shell_test"],
         "-L tools": ["trace_*", "tools_*", "textures_test", "render_tool_test", "compare_tool_test",

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/test.sh with fake cmake, ctest, install-deps.sh, fuzz.sh and package-deb.sh: the
+"""scripts/test.sh with fake cmake, ctest, install-deps.sh, fuzz.sh, test-windows.sh and package-deb.sh: the
 stages it runs, what each ctest leaves out, --quick, and that a failing
 stage fails the whole run at once.
 
@@ -30,10 +30,11 @@ FULL = [
     "-DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON",
     "cmake --build ROOT/build-sanitize -j JOBS",
     "ctest --test-dir ROOT/build-sanitize --output-on-failure -j JOBS -LE no-sanitize",
+    "test-windows.sh --native-build-dir ROOT/build",
     "fuzz.sh --build-dir ROOT/build-fuzz --werror",
     "package-deb.sh --test",
 ]
-QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:7]]
+QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:8]]
 QUICK[3] += " -LE slow"
 
 # (arguments, failing call, status wanted, calls wanted)
@@ -42,10 +43,14 @@ CASES = [
     (["--quick"], None, 0, QUICK),
     ([], "ctest --test-dir ROOT/build ", 3, FULL[:4]),
     ([], "cmake --build ROOT/build-sanitize", 3, FULL[:6]),
-    ([], "fuzz.sh", 3, FULL[:8]),
+    ([], "test-windows.sh", 3, FULL[:8]),
+    ([], "fuzz.sh", 3, FULL[:9]),
     ([], "package-deb.sh", 3, FULL),
-    (["--quick"], "ctest --test-dir ROOT/build-sanitize", 3, QUICK),
+    (["--quick"], "ctest --test-dir ROOT/build-sanitize", 3, QUICK[:7]),
     (["--fast"], None, 2, []),
+    # A local run without the Windows stage; CI never sets the switch.
+    (["--quick"], None, 0, QUICK[:7], {"THALASSOR_SKIP_WINDOWS": "1"}),
+    ([], None, 0, FULL[:7] + FULL[8:], {"THALASSOR_SKIP_WINDOWS": "1"}),
 ]
 
 
@@ -64,17 +69,20 @@ def main():
         scripts.mkdir(parents=True)
         bin_dir.mkdir()
         shutil.copy(sys.argv[1], scripts / "test.sh")
-        for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh",
+        for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh", scripts / "test-windows.sh",
                      bin_dir / "cmake", bin_dir / "ctest"):
             path.write_text(FAKE.format(name=path.name))
             path.chmod(0o755)
         log = Path(tmp) / "log"
         jobs = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip() or "2"
-        for args, failing, want_status, want in CASES:
+        for args, failing, want_status, want, *extra in CASES:
             log.write_text("")
             env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}",
                        FAKE_LOG=str(log))
             env.pop("FAKE_FAIL", None)
+            env.pop("THALASSOR_SKIP_WINDOWS", None)
+            if extra:
+                env.update(extra[0])
             if failing:
                 env["FAKE_FAIL"] = failing.replace("ROOT", str(root))
             run = subprocess.run(["bash", str(scripts / "test.sh")] + args, env=env,
@@ -82,6 +90,8 @@ def main():
             calls = [c.rstrip().replace(str(root), "ROOT").replace(f"-j {jobs}", "-j JOBS")
                      for c in log.read_text().splitlines()]
             name = f"test.sh {' '.join(args)}" + (f" with '{failing}' failing" if failing else "")
+            if extra:
+                name += " with " + " ".join(f"{k}={v}" for k, v in extra[0].items())
             if run.returncode != want_status:
                 failures.append(f"{name}: exit {run.returncode}, want {want_status}")
             if calls != want:

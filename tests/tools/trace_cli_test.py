@@ -3,6 +3,7 @@
 kind of bad input (message on standard error, exit status 2, no output)."""
 import json
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -12,9 +13,12 @@ TOOL = sys.argv.pop(1)
 # A session recorded from the real program under Xvfb (tests/e2e).
 RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recordings", "session.txt")
 
+# The command a tool of another platform's build runs through (Wine).
+LAUNCHER = shlex.split(os.environ.get("THALASSOR_LAUNCHER", ""))
+
 
 def run(args, stdin=b""):
-    return subprocess.run([TOOL, *args], input=stdin, capture_output=True)
+    return subprocess.run([*LAUNCHER, TOOL, *args], input=stdin, capture_output=True)
 
 
 class Help(unittest.TestCase):

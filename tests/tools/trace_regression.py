@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Runs thalassor-trace on a script and compares its output with the recorded
 trace byte for byte, naming the first line that differs."""
+import os
+import shlex
 import subprocess
 import sys
 
 tool, script, expected_path, *args = sys.argv[1:]
-result = subprocess.run([tool, *args, script], capture_output=True)
+# The command a tool of another platform's build runs through (Wine).
+launcher = shlex.split(os.environ.get("THALASSOR_LAUNCHER", ""))
+result = subprocess.run([*launcher, tool, *args, script], capture_output=True)
 if result.returncode != 0:
     sys.exit(f"thalassor-trace exited {result.returncode}: {result.stderr.decode(errors='replace')}")
 expected = open(expected_path, "rb").read()

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Cross-builds Thalassor for 64-bit Windows on a Debian machine and packs
+#   dist/thalassor-<version>-windows-x86_64.zip
+# the folder a Windows user unpacks and double-clicks: thalassor.exe, the
+# two tools, the two texture files and README.txt.
+#
+# One command: it installs the Debian packages that are missing
+# (windows-packages.txt), builds freeglut for Windows from Debian's own
+# freeglut source package (once; kept in the build directory), builds the
+# program and its tools with mingw-w64 (cmake/mingw-w64-x86_64.cmake),
+# statically linked so that they need no DLL but Windows' own, and paints
+# the texture files with the Windows texture tool run under Wine.
+#
+# Usage: scripts/build-windows.sh [--build-dir DIR] [--no-zip]
+#   --build-dir DIR  build there instead of build-windows/ (also the place of
+#                    the freeglut build and of Wine's prefix)
+#   --no-zip         build only
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-windows"
+make_zip=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) [ $# -ge 2 ] || { echo "build-windows.sh: --build-dir needs a directory" >&2; exit 2; }
+                 build="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
+    --no-zip) make_zip=0; shift ;;
+    -h|--help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "build-windows.sh: unknown argument '$1'; try --help" >&2; exit 2 ;;
+  esac
+done
+jobs="$(nproc 2>/dev/null || echo 2)"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+
+"$root/scripts/install-deps.sh" "$root/scripts/windows-packages.txt"
+mkdir -p "$build"
+
+# --- freeglut, from Debian's source package -------------------------------
+
+freeglut_version() {
+  { apt-cache showsrc freeglut 2>/dev/null || true; } | sed -n "s/^Version: //p" | head -n 1
+}
+
+# Where apt lists only binary packages, adds source entries for the archive
+# that the freeglut binaries come from, copied from the machine's own
+# entries for it, and reads that archive's source index alone.
+add_source_entries() {
+  local uri archive sl sp file
+  uri="$(apt-get download --print-uris libglut-dev 2>/dev/null | sed -n "s/^'\([^']*\)'.*/\1/p" | head -n 1)"
+  archive="${uri%%/pool/*}"
+  if [ -z "$uri" ] || [ "$archive" = "$uri" ]; then
+    echo "build-windows.sh: apt does not say where libglut-dev comes from; is this Debian with its archive in the apt lists?" >&2
+    exit 1
+  fi
+  eval "$(apt-config shell sl Dir::Etc::sourcelist/f sp Dir::Etc::sourceparts/d)"
+  file="${sp%/}/thalassor-source-packages.sources"
+  echo "Adding source entries for $archive to $file (copied from the machine's deb entries)"
+  python3 "$root/scripts/apt_source_entries.py" "$archive" "$sl" "$sp" | "${as_root[@]}" tee "$file" >/dev/null
+  "${as_root[@]}" apt-get update -qq -o Dir::Etc::SourceList="$file" -o Dir::Etc::SourceParts=- \
+    -o APT::Get::List-Cleanup=0
+}
+
+fg="$build/freeglut"
+version="$(freeglut_version)"
+if [ -z "$version" ]; then
+  add_source_entries
+  version="$(freeglut_version)"
+  if [ -z "$version" ]; then
+    echo "build-windows.sh: apt knows no source package freeglut, even with source entries" >&2
+    exit 1
+  fi
+fi
+compiler="$(x86_64-w64-mingw32-gcc-win32 --version | head -n 1)"
+stamp="freeglut $version; $compiler; $(sha256sum "$toolchain" | cut -d' ' -f1)"
+if [ -f "$fg/install/lib/libglut.a" ] && [ "$(cat "$fg/stamp" 2>/dev/null)" = "$stamp" ]; then
+  echo "freeglut $version for Windows: already built in $fg"
+else
+  echo "Building freeglut $version for Windows from Debian's source package"
+  rm -rf "$fg"
+  mkdir -p "$fg/source"
+  (cd "$fg/source" && apt-get source -qq --only-source "freeglut=$version" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  src="$(find "$fg/source" -mindepth 1 -maxdepth 1 -type d -name 'freeglut-*' | head -n 1)"
+  if [ -z "$src" ] || [ ! -f "$src/CMakeLists.txt" ]; then
+    echo "build-windows.sh: apt-get source freeglut=$version left no source tree in $fg/source" >&2
+    exit 1
+  fi
+  # Static only, named glut with <GL/glut.h> as on Linux; no demos.
+  cmake -S "$src" -B "$fg/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$fg/install" -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
+    -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF >/dev/null
+  cmake --build "$fg/build" -j "$jobs" >/dev/null
+  cmake --install "$fg/build" >/dev/null
+  echo "$stamp" > "$fg/stamp"
+fi
+
+# --- Wine, to run the Windows programs on this machine ---------------------
+
+wine="$(command -v wine64 || true)"
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+if [ ! -x "$wine" ]; then
+  echo "build-windows.sh: no wine64 program (looked on PATH and at /usr/lib/wine/wine64)" >&2
+  exit 1
+fi
+wineserver="$(dirname "$wine")/wineserver"
+prefix="$build/wine-prefix"
+launcher="$build/wine-run"
+cat > "$launcher" <<EOF
+#!/bin/sh
+# Runs a Windows program of this build under Wine, in the build's own prefix,
+# without the Mono and Gecko installers' dialogs and without Wine's notes.
+WINEPREFIX='$prefix'; export WINEPREFIX
+WINEDLLOVERRIDES="\${WINEDLLOVERRIDES-mscoree,mshtml=}"; export WINEDLLOVERRIDES
+WINEDEBUG="\${WINEDEBUG--all}"; export WINEDEBUG
+# Wine's server outlives the program: started here, it holds none of the
+# caller's output pipes open (it does nothing when one is running).
+'$wineserver' </dev/null >/dev/null 2>&1 || true
+# Without Wine's preloader (Debian ships none), a randomised address space
+# now and then takes the place Wine needs ("failed to map the shared user
+# data"); a fixed layout never does.
+exec setarch "\$(uname -m)" --addr-no-randomize '$wine' "\$@"
+EOF
+chmod +x "$launcher"
+if [ ! -f "$prefix/.thalassor-ready" ]; then
+  echo "Creating Wine's prefix in $prefix (once)"
+  rm -rf "$prefix"
+  (unset DISPLAY WAYLAND_DISPLAY; "$launcher" wineboot --init >/dev/null 2>&1)
+  # On an X server without a window manager (as in the tests), a window
+  # becomes the active one, which gets the keys, when it gets the focus.
+  "$launcher" reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f >/dev/null 2>&1
+  WINEPREFIX="$prefix" "$wineserver" -w
+  touch "$prefix/.thalassor-ready"
+fi
+
+# --- The program and its tools ---------------------------------------------
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DFreeGLUT_DIR="$fg/install/lib/cmake/FreeGLUT" -DCMAKE_CROSSCOMPILING_EMULATOR="$launcher" \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DTHALASSOR_BUILD_TESTS=OFF -DTHALASSOR_BUILD_BENCHMARKS=OFF \
+  -DTHALASSOR_WINE_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+[ "$make_zip" -eq 1 ] || exit 0
+
+# --- The zip ----------------------------------------------------------------
+
+project_version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+name="thalassor-$project_version-windows-x86_64"
+stage="$build/zip/$name"
+rm -rf "$build/zip"
+mkdir -p "$stage" "$root/dist"
+cp "$build/app/thalassor.exe" "$build/tools/thalassor-trace.exe" "$build/tools/thalassor-textures.exe" \
+   "$build/app/sand.raw" "$build/app/surface.raw" "$stage/"
+x86_64-w64-mingw32-strip "$stage"/*.exe
+# Windows line ends for the text a user opens in Notepad.
+sed "s/@VERSION@/$project_version/; s/\$/\r/" "$root/app/windows-readme.txt" > "$stage/README.txt"
+# The same zip from the same sources: fixed times, no extra attributes.
+when="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+find "$build/zip" -exec touch -h -d "@$when" {} +
+rm -f "$root/dist/$name.zip"
+(cd "$build/zip" && TZ=UTC zip -q -X -r "$root/dist/$name.zip" "$name")
+echo "Wrote dist/$name.zip"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The Windows build's tests, under Wine on Xvfb: builds it and its zip
+# (scripts/build-windows.sh, which installs what is missing), builds the
+# Linux programs the Windows ones are compared with, and runs the Windows
+# build's ctest: imports, the zip, the recorded traces, byte-for-byte runs
+# against Linux, the console, the timer, and the end-to-end tests.
+#
+# Usage: scripts/test-windows.sh [--build-dir DIR] [--native-build-dir DIR] [CTEST ARGS...]
+#   --build-dir DIR         the Windows build (default build-windows/)
+#   --native-build-dir DIR  the Linux build to compare with (default build/)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-windows"
+native="$root/build"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build="$2"; shift 2 ;;
+    --native-build-dir) native="$2"; shift 2 ;;
+    -h|--help) sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) break ;;
+  esac
+done
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+"$root/scripts/build-windows.sh" --build-dir "$build"
+
+"$root/scripts/install-deps.sh"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" -j "$jobs" --target thalassor-trace thalassor-textures trig_table >/dev/null
+
+cmake -S "$root" -B "$build" -DTHALASSOR_NATIVE_BUILD_DIR="$native" >/dev/null
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
