@@ -238,11 +238,24 @@ class Program:
 
     def geometry(self):
         """(x, y, width, height) of the window's client area on the screen."""
-        info = self.server.run("xwininfo", "-id", self.window).decode()
+        info = self.on_window("xwininfo", "-id").decode()
         def field(name):
             return int(re.search(r"%s:\s+(-?\d+)" % re.escape(name), info).group(1))
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
                 field("Width"), field("Height"))
+
+    def on_window(self, *args, extra=()):
+        """Runs an X client tool with the window's id after args. Under Wine
+        the X window can still be replaced after it first took the focus (as
+        the graphics context is set up); a tool that finds the old one gone
+        looks for the window again and runs once more."""
+        for attempt in range(3):
+            try:
+                return self.server.run(*(list(args) + [self.window] + list(extra)))
+            except RuntimeError as error:
+                if not under_wine() or "BadWindow" not in str(error) or attempt == 2:
+                    raise
+                self.find_window()
 
     def screenshot(self):
         if not under_wine():
@@ -251,7 +264,7 @@ class Program:
         # closes); the picture is taken again.
         for attempt in range(10):
             try:
-                return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
+                return picture.parse_xwd(self.on_window("xwd", "-silent", "-id"))
             except RuntimeError:
                 if attempt == 9:
                     raise
@@ -299,7 +312,7 @@ class Program:
     # as a person's keyboard and mouse would arrive.
 
     def point_at(self, x, y):
-        self.server.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        self.on_window("xdotool", "mousemove", "--window", extra=(str(x), str(y)))
 
     def key(self, *names):
         for name in names:
@@ -361,7 +374,7 @@ class Program:
         self.server.run("xdotool", "click", str(button))
 
     def resize(self, width, height):
-        self.server.run("xdotool", "windowsize", self.window, str(width), str(height))
+        self.on_window("xdotool", "windowsize", extra=(str(width), str(height)))
 
 
 def own_leaks(stderr_text):
