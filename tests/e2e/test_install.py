@@ -13,6 +13,9 @@ import unittest
 
 import harness
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
+from checks import read_desktop_entry  # noqa: E402
+
 
 def install(prefix, destdir=None):
     env = dict(os.environ)
@@ -23,20 +26,6 @@ def install(prefix, destdir=None):
                           env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     if done.returncode != 0:
         raise AssertionError("cmake --install exited %d:\n%s" % (done.returncode, done.stdout.decode()))
-
-
-def read_desktop_entry(path):
-    """The keys of the [Desktop Entry] group."""
-    entry, group = {}, None
-    with open(path) as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line.startswith("["):
-                group = line
-            elif "=" in line and group == "[Desktop Entry]":
-                key, value = line.split("=", 1)
-                entry[key] = value
-    return entry
 
 
 class Install(unittest.TestCase):

@@ -134,17 +134,24 @@ class InstalledTools(unittest.TestCase):
                      os.path.join(SOURCE, "tests/tools/expected/%s.jsonl" % name)] + options)
 
     def test_render_tool_draws_the_golden_close_up_with_the_packaged_textures(self):
-        # As tests/golden/cases.txt has it: close-up, 60 ticks, textured.
-        out = os.path.join(self.scratch, "close-up.png")
-        run([self.tool("thalassor-render"), "--ticks", "60", "--textures",
-             os.path.join(ROOT, "usr/share/games/thalassor"), "--out", out,
-             os.path.join(SOURCE, "tests/golden/scripts/close-up.txt")])
+        # As tests/golden/cases.txt has it: close-up, 60 ticks, textured;
+        # without --textures (from a directory without them) it finds the
+        # packaged ones by itself.
         images = os.path.join(SOURCE, "tests/golden/images")
         compare = self.tool("thalassor-compare")
-        self.assertEqual(checks.run([compare, os.path.join(images, "close-up.png"), out]).returncode,
-                         0, "the drawn close-up does not match the golden picture")
-        self.assertEqual(checks.run([compare, os.path.join(images, "drive.png"), out]).returncode,
-                         1, "thalassor-compare takes the close-up for the drive picture")
+        for textures in (["--textures", os.path.join(ROOT, "usr/share/games/thalassor")], []):
+            with self.subTest(textures=textures):
+                out = os.path.join(self.scratch, "close-up.png")
+                done = checks.run([self.tool("thalassor-render"), "--ticks", "60"] + textures +
+                                  ["--out", out, os.path.join(SOURCE, "tests/golden/scripts/close-up.txt")],
+                                  cwd=self.scratch)
+                self.assertEqual((done.returncode, done.stderr.decode(errors="replace")), (0, ""))
+                self.assertEqual(
+                    checks.run([compare, os.path.join(images, "close-up.png"), out]).returncode,
+                    0, "the drawn close-up does not match the golden picture")
+                self.assertEqual(
+                    checks.run([compare, os.path.join(images, "drive.png"), out]).returncode,
+                    1, "thalassor-compare takes the close-up for the drive picture")
 
 
 def package_of(library):
