@@ -229,6 +229,10 @@ class Program:
             window = search()
             if window is None:
                 return None
+            # The same window a moment later: not one about to be replaced.
+            time.sleep(0.3)
+            if search() != window:
+                return None
             done = subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.server.env(),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
             return window if done.returncode == 0 else None
