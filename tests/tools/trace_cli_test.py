@@ -236,6 +236,13 @@ class Verify(unittest.TestCase):
             ("header not first", [lines[1], lines[0]] + lines[2:], 2, b"belongs on the first line"),
             ("size after an event", lines[:1] + ["0 keyboard 119", lines[1]] + lines[2:], 3,
              b"'# size W H' comes before every event"),
+            ("checkpoint at tick 75", lines[:s50] + [lines[s50].replace(" 50 ", " 75 ")] +
+             lines[s50 + 1:], s50 + 1, b"checkpoints only after every 50th tick"),
+            ("checkpoint with a word for its tick",
+             lines[:s50] + ["# state abc " + lines[s50].split()[3]] + lines[s50 + 1:], s50 + 1,
+             b"expected '# state TICK HASH'"),
+            ("checkpoint without tick and hash", lines[:s50] + ["# state  "] + lines[s50 + 1:],
+             s50 + 1, b"expected '# state TICK HASH'"),
         ]
         for what, text, number, words in cases:
             with self.subTest(fault=what):
