@@ -7,6 +7,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "replay/state_hash.h"
+
 namespace {
 
 struct EventSyntax {
@@ -89,6 +91,12 @@ bool isDirective(const std::vector<std::string_view>& words, std::string_view ke
     return words.size() >= 3 && words[0] == "#" && words[1] == keyword && startsLikeNumber(words[2]);
 }
 
+// In a recording every '# state' line is a checkpoint: the recorder writes no
+// remarks, and a damaged checkpoint read as one would drop out of the check.
+bool isRecordingCheckpoint(const std::vector<std::string_view>& words) {
+    return words.size() >= 2 && words[0] == "#" && words[1] == "state";
+}
+
 bool isHeader(const std::vector<std::string_view>& words) {
     return words.size() >= 3 && words[0] == "#" && words[1] == "thalassor" &&
            words[2] == "recording";
@@ -126,7 +134,9 @@ public:
         if (isHeader(words)) return header(words);
         if (isDirective(words, "ticks")) return ticks(words);
         if (isDirective(words, "size")) return size(words);
-        if (isDirective(words, "state")) return checkpoint(words);
+        if (out_.recording ? isRecordingCheckpoint(words) : isDirective(words, "state")) {
+            return checkpoint(words);
+        }
         if (words[0][0] == '#') return true;
         return event(words);
     }
@@ -185,8 +195,8 @@ private:
 
     bool size(const std::vector<std::string_view>& words) {
         if (out_.width >= 0) {
-            return fail("a second '# size' line (the first is line " + std::to_string(sizeLine_) +
-                        "; later sizes are reshape events)");
+            return fail("a second '# size' line (the first is line " +
+                        std::to_string(out_.sizeLine) + "; later sizes are reshape events)");
         }
         std::int64_t w = 0, h = 0;
         if (words.size() != 4 || !parseInteger(words[2], 0, INT_MAX, w) ||
@@ -197,7 +207,7 @@ private:
         if (timedLines_ > 0) return fail("'# size W H' comes before every event and checkpoint");
         out_.width = static_cast<int>(w);
         out_.height = static_cast<int>(h);
-        sizeLine_ = number_;
+        out_.sizeLine = number_;
         return true;
     }
 
@@ -210,6 +220,14 @@ private:
                         "HASH 16 lower-case hexadecimal digits");
         }
         if (afterClosingTicks()) return false;
+        if (out_.recording && (c.tick == 0 || c.tick % kCheckpointTicks != 0)) {
+            return fail("a recording has checkpoints only after every " +
+                        std::to_string(kCheckpointTicks) + "th tick (" +
+                        std::to_string(kCheckpointTicks) + ", " +
+                        std::to_string(2 * kCheckpointTicks) + ", " +
+                        std::to_string(3 * kCheckpointTicks) + ", ...), not of tick " +
+                        std::to_string(c.tick));
+        }
         if (c.tick < out_.lastTick) {
             return fail("checkpoint tick " + std::to_string(c.tick) + " goes backwards (after " +
                         std::to_string(out_.lastTick) + ")");
@@ -275,7 +293,6 @@ private:
     ReplayScript& out_;
     std::string& error_;
     int number_ = 0;
-    int sizeLine_ = 0;
     int timedLines_ = 0;  // events and checkpoints so far
 };
 

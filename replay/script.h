@@ -60,6 +60,7 @@ struct ReplayScript {
     int ticksLine = 0;
     bool recording = false;      // the first line is the recording header
     int width = -1, height = -1;  // from '# size W H'; -1 without one
+    int sizeLine = 0;            // its line; 0 without one
     std::int64_t lastTick = 0;   // the largest tick of any event or checkpoint
 };
 

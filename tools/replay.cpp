@@ -112,15 +112,43 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
     return runReplay(script, ticks, hooks);
 }
 
+namespace {
+
+// The lines between which a recording's checkpoint of tick belongs: after the
+// last line stamped before it (else the size line, else the header) and
+// before the first stamped at it or later (else the closing '# ticks N').
+void placeCheckpoint(const ReplayScript& script, std::int64_t tick, int& after, int& before) {
+    after = script.sizeLine > 0 ? script.sizeLine : 1;
+    before = 0;
+    auto place = [&](std::int64_t lineTick, int line) {
+        if (lineTick < tick && line > after) after = line;
+        if (lineTick >= tick && (before == 0 || line < before)) before = line;
+    };
+    for (const ReplayEvent& e : script.events) place(e.tick, e.line);
+    for (const ReplayCheckpoint& c : script.checkpoints) place(c.tick, c.line);
+    if (before == 0) before = script.ticksLine;
+}
+
+}  // namespace
+
 VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks) {
     VerifyOutcome outcome;
     outcome.ticks = script.ticks >= 0 ? script.ticks : script.lastTick;
+    auto missing = [&](std::int64_t tick) {
+        outcome.result = VerifyOutcome::Result::Missing;
+        outcome.missing.tick = tick;
+        placeCheckpoint(script, tick, outcome.missing.afterLine, outcome.missing.beforeLine);
+    };
     std::size_t next = 0;
     std::string scratch;
     ReplayHooks checking = hooks;
     checking.afterTick = [&](std::int64_t tick) {
         if (hooks.afterTick && !hooks.afterTick(tick)) return false;
-        if (next == script.checkpoints.size() || script.checkpoints[next].tick != tick) return true;
+        if (next == script.checkpoints.size() || script.checkpoints[next].tick != tick) {
+            if (!script.recording || tick == 0 || tick % kCheckpointTicks != 0) return true;
+            missing(tick);
+            return false;
+        }
         const ReplayCheckpoint& recorded = script.checkpoints[next];
         const std::uint64_t replayed = stateHash(tick, scratch);
         if (replayed != recorded.hash) {
@@ -134,7 +162,14 @@ VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hoo
         return true;
     };
     outcome.replay = runReplay(script, outcome.ticks, checking);
-    if (outcome.result == VerifyOutcome::Result::Verified && next < script.checkpoints.size()) {
+    if (outcome.result != VerifyOutcome::Result::Verified) return outcome;
+    // After a quit: the first checkpoint the replay did not reach is missing
+    // from the file, or the replay ended before it.
+    const std::int64_t due = (outcome.replay.lastTick / kCheckpointTicks + 1) * kCheckpointTicks;
+    const bool dueMissing = next == script.checkpoints.size() || script.checkpoints[next].tick != due;
+    if (script.recording && outcome.replay.quit && due <= outcome.ticks && dueMissing) {
+        missing(due);
+    } else if (next < script.checkpoints.size()) {
         outcome.result = VerifyOutcome::Result::EndedEarly;
         outcome.differing = script.checkpoints[next];
     }
@@ -163,6 +198,15 @@ std::string verifyReport(const VerifyOutcome& outcome) {
                           static_cast<long long>(outcome.replay.lastTick),
                           static_cast<long long>(c.tick), c.line);
             break;
+        case VerifyOutcome::Result::Missing: {
+            const std::string tick = std::to_string(outcome.missing.tick);
+            const int after = outcome.missing.afterLine, before = outcome.missing.beforeLine;
+            return "checkpoint of tick " + tick + " missing: expected '# state " + tick +
+                   " HASH' " +
+                   (before > 0 ? "between lines " + std::to_string(after) + " and " +
+                                     std::to_string(before)
+                               : "after line " + std::to_string(after));
+        }
     }
     return text;
 }

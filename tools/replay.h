@@ -47,18 +47,26 @@ struct VerifyOutcome {
         Verified,    // every checkpoint matched
         Differs,     // the replayed state differs at `differing`
         EndedEarly,  // a quit ended the replay before `differing` was reached
+        Missing,     // a recording lacks the checkpoint of `missing.tick`
     };
     Result result = Result::Verified;
     std::size_t verified = 0;      // checkpoints that matched
     std::int64_t ticks = 0;        // ticks the recording ran
     ReplayCheckpoint differing;    // the first checkpoint not matched
     std::uint64_t replayedHash = 0;
+    struct {
+        std::int64_t tick = 0;
+        int afterLine = 0, beforeLine = 0;  // the lines it belongs between; 0: none
+    } missing;
     ReplayOutcome replay;
 };
 
 // Replays a recording for the ticks it ran (its '# ticks N', else its last
 // tick) and compares every checkpoint with the hash of the replayed state at
-// that tick; stops at the first that differs. The hooks run as well.
+// that tick; stops at the first that differs. A recording (its header read)
+// has a checkpoint after every 50th tick of those, up to the last: the first
+// one missing fails it too, even past a quit of the replay. The hooks run as
+// well.
 VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks = {});
 
 // The one line that reports the outcome, without a line end.

@@ -22,7 +22,8 @@ const char kUsage[] =
     "With --verify, replays a recording made by 'THALASSOR_RECORD=FILE thalassor',\n"
     "compares every checkpoint with the replayed state and prints one line:\n"
     "'verified N checkpoints over T ticks' (exit status 0), or the first tick whose\n"
-    "state differs, with the recorded and the replayed hash (exit status 1).\n"
+    "state differs, with the recorded and the replayed hash, or whose checkpoint is\n"
+    "missing, with the lines it belongs between (exit status 1).\n"
     "\n"
     "  --ticks N   number of simulation ticks to run (default: the script's\n"
     "              '# ticks N' line, else 100)\n"
@@ -61,10 +62,11 @@ const char kUsage[] =
     "64 of the line that --bubbles prints for TICK, as 16 lower-case hex digits; it\n"
     "comes before that tick's events) and last '# ticks N', the ticks the program\n"
     "ran. Lines out of order, ticks that go backwards and malformed lines are\n"
-    "refused.\n"
+    "refused; in a recording every '# state' line is a checkpoint, and ticks other\n"
+    "than 50, 100, 150, ... have none.\n"
     "\n"
     "Exit status: 0 on success (also after a quit event), 1 when a verified state\n"
-    "differs, 2 on bad input.\n";
+    "differs or a checkpoint is missing, 2 on bad input.\n";
 
 int badUsage(const std::string& message) {
     std::fprintf(stderr, "thalassor-trace: %s\nTry 'thalassor-trace --help'.\n", message.c_str());

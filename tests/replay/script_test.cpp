@@ -83,7 +83,8 @@ TEST(ScriptLines, ARecordingReadsBackWithItsSizeCheckpointsAndTicks) {
 TEST(ScriptLines, CommentsThatOnlyLookLikeRecordingLinesStayComments) {
     const ReplayScript script =
         parsed("# state of the vessel: calm\n# size matters not\n# ticks are counted from 0\n"
-               "#state 5 0123456789abcdef\n# thalassor\n0 keyboard 119\n");
+               "#state 5 0123456789abcdef\n# thalassor\n# state\n# state abc 0123456789abcdef\n"
+               "0 keyboard 119\n");
     EXPECT_FALSE(script.recording);
     EXPECT_EQ(script.width, -1);
     EXPECT_EQ(script.ticks, -1);
@@ -130,6 +131,15 @@ TEST(ScriptLines, OutOfOrderOrMalformedRecordingLinesAreRefusedWithTheirLine) {
         {head + "# state 50 0123456789abcdef 7\n", "t:3:", "expected '# state TICK HASH'"},
         {head + "# state -5 0123456789abcdef\n", "t:3:", "expected '# state TICK HASH'"},
         {head + "# state 5x 0123456789abcdef\n", "t:3:", "expected '# state TICK HASH'"},
+        // In a recording every '# state' line is a checkpoint, never a comment.
+        {head + "# state abc 0123456789abcdef\n", "t:3:", "expected '# state TICK HASH'"},
+        {head + "# state\n", "t:3:", "expected '# state TICK HASH'"},
+        {head + "# state  \n", "t:3:", "expected '# state TICK HASH'"},
+        {head + "# state of the vessel\n", "t:3:", "expected '# state TICK HASH'"},
+        // Ticks at which the recorder writes none.
+        {head + "# state 75 0123456789abcdef\n", "t:3:", "checkpoints only after every 50th tick (50, 100, 150, ...), not of tick 75"},
+        {head + "# state 0 0123456789abcdef\n", "t:3:", "not of tick 0"},
+        {head + "# state 50 0123456789abcdef\n# state 149 0123456789abcdef\n", "t:4:", "not of tick 149"},
         {"# size 640\n", "t:1:", "expected '# size W H'"},
         {"# size 640 -1\n", "t:1:", "expected '# size W H'"},
         {"0 reshape 640\n", "t:1:", "'reshape' takes 2 arguments, got 1"},

@@ -216,6 +216,34 @@ class Verify(unittest.TestCase):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn(b"the replay quit at tick 5, before the checkpoint of tick 50", r.stdout)
 
+    def test_a_missing_checkpoint_fails_naming_its_tick_and_where_it_belongs(self):
+        lines = self.lines
+        s50, s150, s300 = (self.line_of("# state %d " % t) for t in (50, 150, 300))
+        s1850, s1900 = self.line_of("# state 1850 "), self.line_of("# state 1900 ")
+        without = lambda *drop: [l for i, l in enumerate(lines) if i not in drop]
+        no_checkpoints = [l for l in lines if not l.startswith("# state ")]
+        cases = [
+            # (description, lines, tick, the lines it belongs between)
+            ("one in the middle deleted", without(s150), 150, s150, s150 + 1),
+            ("every one deleted", no_checkpoints, 50, s50, s50 + 1),
+            ("one between two checkpoints deleted", without(s1850), 1850, s1850, s1850 + 1),
+            ("the last one deleted", without(s1900), 1900, s1900, s1900 + 1),
+            # The run quit on tick 300: tick 300 itself has one.
+            ("the one of the closing tick deleted", lines[:s300] + ["# ticks 300"], 300, s300,
+             s300 + 1),
+            # A killed program: everything up to its last line is there.
+            ("cut short after it was deleted", without(s300)[:s300 + 1], 300, s300, s300 + 1),
+            ("every one deleted, the replay quitting early",
+             no_checkpoints[:4] + ["5 keyboard 27"] + no_checkpoints[4:], 50, s50 + 1, s50 + 2),
+        ]
+        for what, text, tick, after, before in cases:
+            with self.subTest(fault=what):
+                r = self.verify(text)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stdout.decode(), "checkpoint of tick %d missing: expected "
+                                 "'# state %d HASH' between lines %d and %d\n"
+                                 % (tick, tick, after, before))
+
     def test_recordings_out_of_order_or_malformed_are_refused_with_the_line(self):
         lines = self.lines
         s50 = self.line_of("# state 50 ")
@@ -236,6 +264,13 @@ class Verify(unittest.TestCase):
             ("header not first", [lines[1], lines[0]] + lines[2:], 2, b"belongs on the first line"),
             ("size after an event", lines[:1] + ["0 keyboard 119", lines[1]] + lines[2:], 3,
              b"'# size W H' comes before every event"),
+            ("checkpoint at tick 75", lines[:s50] + [lines[s50].replace(" 50 ", " 75 ")] +
+             lines[s50 + 1:], s50 + 1, b"checkpoints only after every 50th tick"),
+            ("checkpoint with a word for its tick",
+             lines[:s50] + ["# state abc " + lines[s50].split()[3]] + lines[s50 + 1:], s50 + 1,
+             b"expected '# state TICK HASH'"),
+            ("checkpoint without tick and hash", lines[:s50] + ["# state  "] + lines[s50 + 1:],
+             s50 + 1, b"expected '# state TICK HASH'"),
         ]
         for what, text, number, words in cases:
             with self.subTest(fault=what):
