@@ -91,10 +91,12 @@ bool isDirective(const std::vector<std::string_view>& words, std::string_view ke
     return words.size() >= 3 && words[0] == "#" && words[1] == keyword && startsLikeNumber(words[2]);
 }
 
-// In a recording every '# state' line is a checkpoint: the recorder writes no
-// remarks, and a damaged checkpoint read as one would drop out of the check.
-bool isRecordingCheckpoint(const std::vector<std::string_view>& words) {
-    return words.size() >= 2 && words[0] == "#" && words[1] == "state";
+// In a recording every '# ticks', '# size' and '# state' line is that
+// directive: the recorder writes no remarks, and a damaged line read as one
+// would silently drop out (a checkpoint out of the check, the closing tick
+// count or the window size out of the replay).
+bool isRecordingDirective(const std::vector<std::string_view>& words, std::string_view keyword) {
+    return words.size() >= 2 && words[0] == "#" && words[1] == keyword;
 }
 
 bool isHeader(const std::vector<std::string_view>& words) {
@@ -132,11 +134,10 @@ public:
         const std::vector<std::string_view> words = splitWords(text);
         if (words.empty()) return true;
         if (isHeader(words)) return header(words);
-        if (isDirective(words, "ticks")) return ticks(words);
-        if (isDirective(words, "size")) return size(words);
-        if (out_.recording ? isRecordingCheckpoint(words) : isDirective(words, "state")) {
-            return checkpoint(words);
-        }
+        const auto directive = out_.recording ? isRecordingDirective : isDirective;
+        if (directive(words, "ticks")) return ticks(words);
+        if (directive(words, "size")) return size(words);
+        if (directive(words, "state")) return checkpoint(words);
         if (words[0][0] == '#') return true;
         return event(words);
     }

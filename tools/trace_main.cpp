@@ -62,8 +62,9 @@ const char kUsage[] =
     "64 of the line that --bubbles prints for TICK, as 16 lower-case hex digits; it\n"
     "comes before that tick's events) and last '# ticks N', the ticks the program\n"
     "ran. Lines out of order, ticks that go backwards and malformed lines are\n"
-    "refused; in a recording every '# state' line is a checkpoint, and ticks other\n"
-    "than 50, 100, 150, ... have none.\n"
+    "refused; in a recording every '# state', '# size' and '# ticks' line is one\n"
+    "of these lines, never a comment, and ticks other than 50, 100, 150, ... have\n"
+    "no checkpoint.\n"
     "\n"
     "Exit status: 0 on success (also after a quit event), 1 when a verified state\n"
     "differs or a checkpoint is missing, 2 on bad input.\n";

@@ -140,6 +140,10 @@ TEST(ScriptLines, OutOfOrderOrMalformedRecordingLinesAreRefusedWithTheirLine) {
         {head + "# state 75 0123456789abcdef\n", "t:3:", "checkpoints only after every 50th tick (50, 100, 150, ...), not of tick 75"},
         {head + "# state 0 0123456789abcdef\n", "t:3:", "not of tick 0"},
         {head + "# state 50 0123456789abcdef\n# state 149 0123456789abcdef\n", "t:4:", "not of tick 149"},
+        // Nor is any '# ticks' or '# size' line of a recording a comment.
+        {head + "# ticks abc\n", "t:3:", "expected '# ticks N'"},
+        {head + "# ticks\n", "t:3:", "expected '# ticks N'"},
+        {"# thalassor recording 1\n# size of the window\n", "t:2:", "expected '# size W H'"},
         {"# size 640\n", "t:1:", "expected '# size W H'"},
         {"# size 640 -1\n", "t:1:", "expected '# size W H'"},
         {"0 reshape 640\n", "t:1:", "'reshape' takes 2 arguments, got 1"},
