@@ -14,8 +14,10 @@ build="$root/build-windows"
 native="$root/build"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build-dir) build="$2"; shift 2 ;;
-    --native-build-dir) native="$2"; shift 2 ;;
+    --build-dir|--native-build-dir)
+      [ $# -ge 2 ] || { echo "test-windows.sh: $1 needs a directory" >&2; exit 2; }
+      if [ "$1" = --build-dir ]; then build="$2"; else native="$2"; fi
+      shift 2 ;;
     -h|--help) sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac

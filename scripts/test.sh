@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then bounded fuzzing.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows build under
+# Wine, bounded fuzzing, then the Debian package tested as installed.
 #
 #   scripts/test.sh [--quick]
 #
 # --quick: the inner loop, everything but the slow cases: no memcheck run, no
-# long soak, no build-twice check (the tests labelled slow) and no fuzzing.
-# Both builds' other tests still run.
+# long soak, no build-twice check (the tests labelled slow), no fuzzing and no
+# package. Both builds' other tests and the Windows stage still run.
+# THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 quick=0
 
 usage() {
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 while [ $# -gt 0 ]; do

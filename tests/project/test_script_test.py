@@ -97,6 +97,14 @@ def main():
             if calls != want:
                 failures.append(f"{name}: ran\n    " + "\n    ".join(calls) + "\n  want\n    "
                                 + "\n    ".join(want))
+    # The Windows stage's own script refuses an option without its value
+    # before it builds anything.
+    windows = Path(sys.argv[1]).parent / "test-windows.sh"
+    for option in ("--build-dir", "--native-build-dir"):
+        run = subprocess.run(["bash", str(windows), option], capture_output=True, text=True,
+                             timeout=60)
+        if run.returncode != 2 or f"{option} needs a directory" not in run.stderr:
+            failures.append(f"test-windows.sh {option}: exit {run.returncode}, said {run.stderr!r}")
     for failure in failures:
         print("FAIL:", failure)
     print(f"{len(failures)} failed" if failures else f"all {len(CASES)} runs as wanted")
