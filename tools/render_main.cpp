@@ -199,6 +199,9 @@ int parseOptions(int argc, char** argv, Options& options) {
         if (!checkVideoFrameSize(options.videoFormat, options.width, options.height, error)) {
             return badUsage("option --size: " + error);
         }
+        if (!checkVideoFrameRate(options.videoFormat, videoFrameRate(options.every), error)) {
+            return badUsage("option --every: " + error);
+        }
     }
     return -1;
 }

@@ -102,8 +102,9 @@ VideoPicture pictureOf(const FrameWorkers& workers, const WorkerFrame& frame) {
 // of a GIF, then the frames in order.
 bool writeVideo(const VideoJob& job, FrameWorkers& workers, std::string& error) {
     VideoWriter writer;
-    const VideoFrameRate rate{50, static_cast<int>(job.every)};
-    if (!openVideo(job.path, job.format, job.width, job.height, rate, writer, error)) return false;
+    if (!openVideo(job.path, job.format, job.width, job.height, videoFrameRate(job.every), writer, error)) {
+        return false;
+    }
 
     WorkerFrame frame;
     if (videoFormatHasPalette(job.format)) {
@@ -147,6 +148,10 @@ void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job)
     }
     job.windowWidth = recorded ? script.width : job.width;
     job.windowHeight = recorded ? script.height : job.height;
+}
+
+VideoFrameRate videoFrameRate(std::int64_t every) {
+    return VideoFrameRate{50, static_cast<int>(std::max<std::int64_t>(every, 1))};
 }
 
 std::int64_t videoFrameCount(std::int64_t ticks, std::int64_t every) { return ticks / every + 1; }

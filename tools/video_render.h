@@ -30,6 +30,9 @@ struct VideoJob {
 // at the recording's size, else at the frame size.
 void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job);
 
+// The frame rate of a video of every `every`-th tick (every tick for 0).
+VideoFrameRate videoFrameRate(std::int64_t every);
+
 // Frames of a video of `ticks` ticks: tick 0 and every `every`-th tick.
 std::int64_t videoFrameCount(std::int64_t ticks, std::int64_t every);
 

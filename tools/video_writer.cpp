@@ -111,6 +111,52 @@ constexpr int kKeyFrameSeconds = 10;
 // Encoder threads: more than this gain nothing at the usual frame sizes.
 constexpr long kMaxEncoderThreads = 8;
 
+// A GIF frame's delay is a 16-bit count of centiseconds (the muxer cuts a
+// longer one short), so a picture shown longer is repeated in between.
+constexpr std::int64_t kGifMaxDelay = 65535;
+
+// libvpx refuses a time base with either term above this.
+constexpr int kVpxMaxTimeBaseTerm = 1000000000;
+
+// The mp4 muxer times a video track in units of its time base's
+// denominator doubled up to at least this (1/12800 s for 1/50 s steps),
+// and takes no step from one frame to the next of INT32_MAX of them or more.
+constexpr std::int64_t kMp4MinTrackTimescale = 10000;
+
+// How the encoder counts time: in frame periods where it can, so that
+// every usual frame rate is written as it always was.
+struct EncoderClock {
+    AVRational timeBase;
+    std::int64_t period;  // one frame, in timeBase
+};
+
+EncoderClock encoderClock(VideoFormat format, VideoFrameRate rate) {
+    // The GIF muxer counts centiseconds; 100 / (50 / K) of them a frame.
+    if (format == VideoFormat::Gif) {
+        return {AVRational{1, 100}, av_rescale_q(1, AVRational{rate.den, rate.num}, AVRational{1, 100})};
+    }
+    // Frames farther apart than libvpx's time base allows are timed in
+    // ticks: 1/50 s, K of them a frame.
+    if (format == VideoFormat::WebM && rate.den > kVpxMaxTimeBaseTerm) {
+        return {AVRational{1, rate.num}, rate.den};
+    }
+    return {AVRational{rate.den, rate.num}, 1};
+}
+
+// A frame, in units of an mp4 track timescale.
+std::int64_t mp4FrameSteps(VideoFrameRate rate, std::int64_t timescale) {
+    return rate.den * timescale / rate.num;
+}
+
+// Frames too long for the mp4 muxer's own track timescale are timed in the
+// frame rate's numerator (ticks) instead, the coarsest that is exact.
+// Returns 0 for the muxer's own.
+std::int64_t mp4TrackTimescale(VideoFrameRate rate) {
+    std::int64_t timescale = rate.num;
+    while (timescale < kMp4MinTrackTimescale) timescale *= 2;
+    return mp4FrameSteps(rate, timescale) < INT32_MAX ? 0 : rate.num;
+}
+
 const FormatSettings& settingsFor(VideoFormat format) {
     for (const FormatSettings& s : kFormats) {
         if (s.format == format) return s;
@@ -180,7 +226,8 @@ struct VideoWriterState {
     PacketPtr packet;
     FramePtr encoderFrame;  // the encoder's input picture (YUV 4:2:0)
     ScalerPtr toEncoder;
-    std::int64_t nextPts = 0;
+    std::int64_t nextPts = 0;    // frames given so far
+    std::int64_t framePeriod = 1;  // one frame, in the encoder's time base
 
     // GIF only: the palette's statistics, the palette, and the mapping.
     FilterChain paletteGen;
@@ -190,6 +237,7 @@ struct VideoWriterState {
     FramePtr mapped;    // paletted picture out of the filters
     std::int64_t samples = 0;
     std::vector<std::uint8_t> shown;  // the palette entries the last frame shows
+    FramePtr shownPicture;  // the last frame encoded (empty before), to repeat where a delay is too long
 
     ~VideoWriterState() {
         if (trailerOwed && trailerOnAbandon) av_write_trailer(container.get());
@@ -274,7 +322,8 @@ bool encode(VideoWriter& writer, const AVFrame* frame, std::string& error) {
             error = "cannot encode a frame of '" + writer.path + "': " + ffmpegError(status);
             return false;
         }
-        if (s.packet->duration == 0) s.packet->duration = 1;  // one frame, so the last one lasts too
+        // One frame, so the last one lasts too.
+        if (s.packet->duration == 0) s.packet->duration = s.framePeriod;
         av_packet_rescale_ts(s.packet.get(), s.encoder->time_base, s.stream->time_base);
         s.packet->stream_index = s.stream->index;
         status = av_interleaved_write_frame(s.container.get(), s.packet.get());
@@ -381,7 +430,8 @@ bool startPaletteMapping(VideoWriterState& s, std::string& error) {
         return false;
     }
     s.mapped.reset(av_frame_alloc());
-    if (!s.mapped) {
+    s.shownPicture.reset(av_frame_alloc());
+    if (!s.mapped || !s.shownPicture) {
         error = "out of memory for a video frame";
         return false;
     }
@@ -425,6 +475,24 @@ bool holdNearlyUnchangedPixels(VideoWriterState& s, std::string& error) {
     return true;
 }
 
+// Repeats the GIF frame shown last at even steps up to time `until` (in
+// centiseconds), so that no delay in between is longer than its field
+// holds. An unchanged picture costs the encoder a pixel or so.
+bool holdShownPictureUntil(VideoWriter& writer, std::int64_t until, std::string& error) {
+    VideoWriterState& s = *writer.state;
+    AVFrame* shown = s.shownPicture.get();
+    if (shown->buf[0] == nullptr) return true;  // nothing shown yet
+    const std::int64_t from = shown->pts;
+    const std::int64_t gap = until - from;
+    const std::int64_t pieces = (gap + kGifMaxDelay - 1) / kGifMaxDelay;
+    for (std::int64_t piece = 1; piece < pieces; ++piece) {
+        shown->pts = from + gap * piece / pieces;
+        if (!encode(writer, shown, error)) return false;
+    }
+    shown->pts = from;
+    return true;
+}
+
 // Encodes every paletted picture the mapping filter has ready.
 bool encodeMapped(VideoWriter& writer, std::string& error) {
     VideoWriterState& s = *writer.state;
@@ -436,7 +504,17 @@ bool encodeMapped(VideoWriter& writer, std::string& error) {
             return false;
         }
         if (!holdNearlyUnchangedPixels(s, error)) return false;
-        const bool encoded = encode(writer, s.mapped.get(), error);
+        s.mapped->pts *= s.framePeriod;  // the frame's number, into centiseconds
+        bool encoded = holdShownPictureUntil(writer, s.mapped->pts, error) &&
+                       encode(writer, s.mapped.get(), error);
+        av_frame_unref(s.shownPicture.get());
+        if (encoded) {
+            const int kept = av_frame_ref(s.shownPicture.get(), s.mapped.get());
+            if (kept < 0) {
+                error = "cannot keep a GIF frame: " + ffmpegError(kept);
+                encoded = false;
+            }
+        }
         av_frame_unref(s.mapped.get());
         if (!encoded) return false;
     }
@@ -462,7 +540,9 @@ bool openEncoder(VideoWriter& w, const FormatSettings& settings, VideoFrameRate 
     c->width = w.width;
     c->height = w.height;
     c->pix_fmt = settings.encoderPixels;
-    c->time_base = AVRational{rate.den, rate.num};
+    const EncoderClock clock = encoderClock(w.format, rate);
+    c->time_base = clock.timeBase;
+    s.framePeriod = clock.period;
     c->framerate = AVRational{rate.num, rate.den};
     c->sample_aspect_ratio = AVRational{1, 1};
     c->gop_size = std::max(1, kKeyFrameSeconds * rate.num / rate.den);
@@ -517,6 +597,15 @@ bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string&
     return true;
 }
 
+bool checkVideoFrameRate(VideoFormat format, VideoFrameRate rate, std::string& error) {
+    if (format == VideoFormat::Mp4 && mp4FrameSteps(rate, rate.num) >= INT32_MAX) {
+        error = "an .mp4 video holds frames at most " + std::to_string(INT32_MAX - 1) +
+                " ticks apart, not " + std::to_string(rate.den);
+        return false;
+    }
+    return true;
+}
+
 bool openVideo(const std::string& path, VideoFormat format, int width, int height, VideoFrameRate rate,
                VideoWriter& out, std::string& error) {
     out = VideoWriter{};
@@ -525,10 +614,7 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     out.width = width;
     out.height = height;
     if (!checkVideoFrameSize(format, width, height, error)) return false;
-    if (format == VideoFormat::Gif && rate.den * 100 / rate.num > 65535) {
-        error = "a .gif video cannot hold frames more than 655 seconds apart";
-        return false;
-    }
+    if (!checkVideoFrameRate(format, rate, error)) return false;
     av_log_set_level(AV_LOG_ERROR);
 
     std::string tempPath;
@@ -572,6 +658,9 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     }
     AVDictionary* muxerOptions = nullptr;
     av_dict_parse_string(&muxerOptions, settings.muxerOptions, "=", ":", 0);
+    if (format == VideoFormat::Mp4 && mp4TrackTimescale(rate) > 0) {
+        av_dict_set_int(&muxerOptions, "video_track_timescale", mp4TrackTimescale(rate), 0);
+    }
     status = avformat_write_header(container, &muxerOptions);
     av_dict_free(&muxerOptions);
     s.trailerOwed = status >= 0;
@@ -631,7 +720,7 @@ bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::stri
     } else {
         ok = convertPicture(picture, s.encoderFrame.get(), s.toEncoder, error);
         if (ok) {
-            s.encoderFrame->pts = s.nextPts;
+            s.encoderFrame->pts = s.nextPts * s.framePeriod;
             ok = encode(writer, s.encoderFrame.get(), error);
         }
     }
@@ -660,6 +749,12 @@ bool finishVideo(VideoWriter& writer, std::string& error) {
         const int status = av_buffersrc_add_frame_flags(s.paletteUse.pictures, nullptr, 0);
         ok = status >= 0 && encodeMapped(writer, error);
         if (status < 0) error = "cannot finish the GIF palette mapping: " + ffmpegError(status);
+        // The muxer shows the last frame as long as the one before it: as
+        // long as a frame when that one was repeated too. A lone frame is a
+        // still picture with no delay, however long its period.
+        if (ok && writer.framesWritten > 1) {
+            ok = holdShownPictureUntil(writer, writer.framesWritten * s.framePeriod, error);
+        }
     }
     ok = ok && encode(writer, nullptr, error);
     if (ok) {

@@ -26,6 +26,13 @@ struct VideoFrameRate {
     int den = 1;
 };
 
+// Checks that the format can time frames of this rate exactly; false with
+// a message naming the limit otherwise. Of the rates 50 / K (K ticks a
+// frame, K up to INT32_MAX) only K = INT32_MAX fails, for .mp4: its muxer
+// takes no step of that many units from one frame to the next. A GIF frame
+// longer than a GIF delay holds (655.35 s) is written as repeats of it.
+bool checkVideoFrameRate(VideoFormat format, VideoFrameRate rate, std::string& error);
+
 // One drawn picture of the video's size: RGB bytes with a fourth byte per
 // pixel that is ignored (the window shows no alpha), rows from the bottom up
 // as OpenGL reads them.

@@ -57,6 +57,15 @@ RgbaImage toRgba(const AVFrame* frame, std::unique_ptr<SwsContext, ScalerFree>& 
     return image;
 }
 
+// The field was renamed when the old one was deprecated.
+std::int64_t frameDuration(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_MAJOR >= 58
+    return frame->duration;
+#else
+    return frame->pkt_duration;
+#endif
+}
+
 }  // namespace
 
 bool probeVideo(const std::string& path, const std::vector<int>& keep, ProbedVideo& out,
@@ -107,6 +116,7 @@ bool probeVideo(const std::string& path, const std::vector<int>& keep, ProbedVid
             }
             const std::int64_t pts = frame->best_effort_timestamp;
             out.seconds.push_back(pts == AV_NOPTS_VALUE ? -1 : pts * av_q2d(stream->time_base));
+            out.durations.push_back(frameDuration(frame.get()) * av_q2d(stream->time_base));
             if (std::find(keep.begin(), keep.end(), out.frames) != keep.end()) {
                 out.pictures.push_back(toRgba(frame.get(), scaler));
             }

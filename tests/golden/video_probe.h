@@ -17,6 +17,7 @@ struct ProbedVideo {
     int rateDen = 1;
     int frames = 0;         // frames decoded
     std::vector<double> seconds;    // presentation time of each frame
+    std::vector<double> durations;  // how long each frame is shown, as its packet states it
     std::vector<RgbaImage> pictures;  // the decoded frames asked for, as opaque RGBA
 };
 

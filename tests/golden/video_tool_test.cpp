@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -117,6 +118,57 @@ TEST_F(VideoTool, EachFormatReadsBackWithItsFramesSizeAndRate) {
             }
             EXPECT_EQ(filesIn(out), std::vector<std::string>{format.file}) << "no temporary file stays";
             std::filesystem::remove(path);
+        }
+    }
+}
+
+// Frames farther apart than a GIF's delay field holds (655.35 s): tick 0
+// and tick 40000, 800 s apart, each shown for 800 s in delays of at most
+// 655.35 s.
+TEST_F(VideoTool, AGifKeepsTheTimingOfFramesFarApart) {
+    const std::string path = out + "/far.gif";
+    const ToolRun run = render({"--ticks", "40000", "--every", "40000", "--size", "32x24", "--jobs", "1",
+                                "--video", path, script});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const ProbedVideo video = probe(path);
+    ASSERT_FALSE(video.seconds.empty());
+    ASSERT_EQ(video.durations.size(), video.seconds.size());
+    EXPECT_EQ(video.seconds[0], 0);
+    for (std::size_t n = 0; n < video.seconds.size(); ++n) {
+        EXPECT_LE(video.durations[n], 655.35) << "frame " << n;
+        if (n + 1 < video.seconds.size()) {
+            EXPECT_NEAR(video.seconds[n] + video.durations[n], video.seconds[n + 1], 0.011) << "frame " << n;
+        }
+    }
+    EXPECT_NE(std::find(video.seconds.begin(), video.seconds.end(), 800.0), video.seconds.end())
+        << "tick 40000 is shown from 800 s on";
+    EXPECT_NEAR(video.seconds.back() + video.durations.back(), 1600, 0.011);
+}
+
+// The largest --every each format takes, on a replay shorter than it: only
+// tick 0 has a frame, and it lasts its period; a GIF of one frame is a
+// still picture, which has none.
+TEST_F(VideoTool, TheLargestEveryGivesOneFrameOfItsPeriod) {
+    struct Case {
+        const char* file;
+        const char* every;
+        double seconds;  // the frame's duration; 0 for none
+    };
+    const Case cases[] = {
+        {"largest.mp4", "2147483646", 2147483646 / 50.0},
+        {"largest.webm", "2147483647", 2147483647 / 50.0},
+        {"largest.gif", "2147483647", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = out + "/" + c.file;
+        const ToolRun run = render({"--ticks", "3", "--every", c.every, "--size", "32x24", "--video", path, script});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const ProbedVideo video = probe(path);
+        EXPECT_EQ(video.frames, 1);
+        if (c.seconds > 0) {
+            ASSERT_EQ(video.durations.size(), 1u);
+            EXPECT_NEAR(video.durations[0], c.seconds, 0.011);
         }
     }
 }
@@ -363,6 +415,9 @@ TEST_F(VideoTool, RefusesBadInputWithStatus2AndLeavesNoFile) {
         {{"--video", out + "/clip.mp4", "--out", out + "/x.png", script}, "cannot be used together"},
         {{"--jobs", "2", script}, "option --jobs is for --video only"},
         {{"--video", out + "/clip.mp4", "--jobs", "0", script}, "option --jobs: '0'"},
+        // Its muxer takes no step of 2^31 - 1 units between frames.
+        {{"--video", out + "/clip.mp4", "--every", "2147483647", script},
+         "option --every: an .mp4 video holds frames at most 2147483646 ticks apart, not 2147483647"},
     };
     for (const Case& c : cases) {
         const ToolRun run = render(c.args);
@@ -461,6 +516,114 @@ TEST_F(VideoTool, ADrawingProcessThatDiesFailsTheVideo) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
     EXPECT_TRUE(filesIn(out).empty());
     EXPECT_NE(kill(workers[0], 0), 0) << "the other drawing process outlived the tool";
+}
+
+// The times of a video: where each of its first frames starts and how
+// long it lasts.
+std::string timesOf(const ProbedVideo& video) {
+    std::string text;
+    for (std::size_t n = 0; n < video.seconds.size() && n < 8; ++n) {
+        text += " " + std::to_string(video.seconds[n]) + "+" + std::to_string(video.durations[n]);
+    }
+    return text + (video.seconds.size() > 8 ? " ..." : "");
+}
+
+const unsigned char kFrameColours[3][3] = {{220, 40, 40}, {40, 220, 40}, {40, 40, 220}};
+
+// Writes three frames of the colours above, `every` ticks apart; `written`
+// tells whether that went through.
+void writeColouredFrames(const std::string& path, int every, bool& written) {
+    written = false;
+    VideoFormat kind = VideoFormat::Mp4;
+    ASSERT_TRUE(videoFormatForPath(path, kind));
+    VideoWriter writer;
+    std::string error;
+    ASSERT_TRUE(openVideo(path, kind, 32, 24, VideoFrameRate{50, every}, writer, error)) << error;
+    std::vector<std::vector<unsigned char>> pictures;
+    for (const auto& colour : kFrameColours) {
+        pictures.emplace_back(32 * 24 * 4);
+        for (std::size_t i = 0; i < pictures.back().size(); i += 4) std::copy(colour, colour + 3, &pictures.back()[i]);
+    }
+    for (const auto& rgbx : pictures) {
+        if (!videoFormatHasPalette(kind)) break;
+        ASSERT_TRUE(addVideoPaletteSample(writer, VideoPicture{rgbx.data(), 32, 24}, error)) << error;
+    }
+    for (const auto& rgbx : pictures) {
+        ASSERT_TRUE(writeVideoFrame(writer, VideoPicture{rgbx.data(), 32, 24}, error)) << error;
+    }
+    ASSERT_TRUE(finishVideo(writer, error)) << error;
+    written = true;
+}
+
+// The three frames are shown one after another from the start, each from
+// its own period on, for three periods in all. A GIF may show a picture
+// longer than its delay field holds as repeats of it.
+void expectFramesEveryPeriod(const std::string& path, double period) {
+    ProbedVideo video;
+    std::string error;
+    ASSERT_TRUE(probeVideo(path, {}, video, error)) << error;
+    ASSERT_GE(video.frames, 3);
+    ASSERT_EQ(video.durations.size(), video.seconds.size());
+    EXPECT_EQ(video.seconds[0], 0);
+    for (std::size_t n = 0; n + 1 < video.seconds.size(); ++n) {
+        EXPECT_NEAR(video.seconds[n] + video.durations[n], video.seconds[n + 1], 0.011)
+            << "frame " << n << " of" << timesOf(video);
+    }
+    EXPECT_NEAR(video.seconds.back() + video.durations.back(), 3 * period, 0.011) << timesOf(video);
+    // The decoded frame that starts at each period, and the one before it.
+    std::vector<int> starts;
+    for (int n = 0; n < 3; ++n) {
+        const auto at = std::find_if(video.seconds.begin(), video.seconds.end(),
+                                     [&](double t) { return std::abs(t - n * period) < 0.011; });
+        ASSERT_NE(at, video.seconds.end()) << "no frame starts at " << n * period << " s:" << timesOf(video);
+        starts.push_back(static_cast<int>(at - video.seconds.begin()));
+    }
+    std::vector<int> keep;  // the first and the last decoded frame of each picture, in order
+    for (int n = 0; n < 3; ++n) {
+        for (int frame : {starts[n], (n < 2 ? starts[n + 1] : video.frames) - 1}) {
+            if (keep.empty() || keep.back() != frame) keep.push_back(frame);
+        }
+    }
+    ASSERT_TRUE(probeVideo(path, keep, video, error)) << error;
+    ASSERT_EQ(video.pictures.size(), keep.size());
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+        const int shown =
+            static_cast<int>(std::upper_bound(starts.begin(), starts.end(), keep[k]) - starts.begin()) - 1;
+        const std::size_t middle = (12 * 32 + 16) * 4;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(video.pictures[k].pixels[middle + c], kFrameColours[shown][c], 24)
+                << "frame " << keep[k] << " is not picture " << shown << " (channel " << c << ")";
+        }
+    }
+}
+
+// Frames K ticks apart, K/50 seconds, for K up to the largest each format
+// takes: an overflowing time count would show them at the wrong times, and
+// a GIF delay cut to its 16-bit field (655.35 s) would hurry them. Besides
+// the largest, each format tries the K on either side of its own limits:
+// the mp4 muxer's 32-bit steps of 1/12800 s, libvpx's time base terms of at
+// most 10^9, the GIF delay field.
+TEST(VideoWriter, KeepsTheTimingOfFramesFarApart) {
+    TempDir dir;
+    struct Case {
+        const char* file;
+        std::vector<int> everies;
+    };
+    const Case cases[] = {
+        {"clip.mp4", {1, 8388607, 8388608, INT32_MAX - 1}},
+        {"clip.webm", {1, 1000000000, 1000000001, INT32_MAX}},
+        {"clip.gif", {1, 32767, 32768, 40000, INT32_MAX}},
+    };
+    for (const Case& c : cases) {
+        for (int every : c.everies) {
+            SCOPED_TRACE(std::string(c.file) + " every " + std::to_string(every));
+            const std::string path = dir.file(c.file);
+            bool written = false;
+            writeColouredFrames(path, every, written);
+            if (written) expectFramesEveryPeriod(path, every / 50.0);
+            std::filesystem::remove(path);
+        }
+    }
 }
 
 // The writer ignores the fourth byte of each pixel: the frame buffer's
