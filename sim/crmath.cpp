@@ -328,16 +328,18 @@ void divideBy(Fixed& a, std::uint32_t d) {
     }
 }
 
-// The Taylor series of sin and cos for 0 <= r <= pi/4. The terms fall
-// from the first on and the partial sums stay positive, so the unsigned
-// sums never wrap; each term is truncated, by under 2^-320.
-Fixed sinSeries(const Fixed& r) {
+// The Taylor series of sin and cos for 0 <= r <= pi/4: from the first term
+// (r, or 1), each next one is the last times r^2 / ((2n - 1 + odd)(2n + odd)),
+// with odd 1 for sin and 0 for cos. The terms fall from the first on and the
+// partial sums stay positive, so the unsigned sums never wrap; each term is
+// truncated, by under 2^-320.
+Fixed alternatingSeries(const Fixed& r, Fixed first, std::uint32_t odd) {
     const Fixed r2 = multiply(r, r);
-    Fixed sum = r;
-    Fixed term = r;
+    Fixed sum = first;
+    Fixed term = first;
     for (std::uint32_t n = 1; n < 200; ++n) {
         term = multiply(term, r2);
-        divideBy(term, (2 * n) * (2 * n + 1));
+        divideBy(term, (2 * n - 1 + odd) * (2 * n + odd));
         if (isZero(term)) break;
         if (n & 1) {
             subtractFrom(sum, term);
@@ -348,22 +350,9 @@ Fixed sinSeries(const Fixed& r) {
     return sum;
 }
 
-Fixed cosSeries(const Fixed& r) {
-    const Fixed r2 = multiply(r, r);
-    Fixed sum = fixedFromWhole(1);
-    Fixed term = sum;
-    for (std::uint32_t n = 1; n < 200; ++n) {
-        term = multiply(term, r2);
-        divideBy(term, (2 * n - 1) * (2 * n));
-        if (isZero(term)) break;
-        if (n & 1) {
-            subtractFrom(sum, term);
-        } else {
-            addTo(sum, term);
-        }
-    }
-    return sum;
-}
+Fixed sinSeries(const Fixed& r) { return alternatingSeries(r, r, 1); }
+
+Fixed cosSeries(const Fixed& r) { return alternatingSeries(r, fixedFromWhole(1), 0); }
 
 // 32 bits of the string of bits of 2/pi from bit index `first` on (the
 // bit of 2^-first first), as an integer.

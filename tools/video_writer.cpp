@@ -21,21 +21,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "tools/ffmpeg_owners.h"
+
 namespace {
 
-// Owners of the FFmpeg objects, each freed by its library's own call.
-struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
+// Owners of the objects only writing uses.
 struct FilterGraphFree {
     void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
@@ -47,10 +37,6 @@ struct FormatContextFree {
     }
 };
 
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextFree>;
 
@@ -162,12 +148,6 @@ const FormatSettings& settingsFor(VideoFormat format) {
         if (s.format == format) return s;
     }
     return kFormats[0];
-}
-
-std::string ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 std::string directoryOf(const std::string& path) {

@@ -20,6 +20,7 @@ import picture
 
 TITLE = "Thalassor by Oskvarn, 2001."
 USAGE = "Usage: [-h]\n\n  -h     This help screen\n\n"
+CONSOLE_OK = "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n"
 TEXTURE_BYTES = 256 * 256 * 4
 
 
@@ -379,6 +380,22 @@ class Program:
 
     def resize(self, width, height):
         self.on_window("xdotool", "windowsize", extra=(str(width), str(height)))
+
+
+def start_as_desktop_entry_and_quit(server, command, workdir):
+    """The program started as its desktop entry starts it (command alone, in
+    workdir, nothing copied there), its first frame drawn, then ended with
+    Esc. Returns (exit status, stdout, stderr)."""
+    program = Program(server, textures=(), workdir=workdir, program=command, count_frames=False)
+    try:
+        program.find_window()
+        program.drawn_screenshot()
+        program.point_at(320, 240)
+        program.key("Escape")
+        status = program.wait_exit()
+        return status, program.stdout(), program.stderr()
+    finally:
+        program.stop()
 
 
 def own_leaks(stderr_text):

@@ -52,16 +52,10 @@ class Install(unittest.TestCase):
         entry = self.check_layout(prefix, prefix)
         server = harness.XServer()
         self.addCleanup(server.stop)
-        program = harness.Program(server, textures=(), workdir=entry["Path"],
-                                  program=entry["Exec"].strip('"'), count_frames=False)
-        self.addCleanup(program.stop)
-        program.find_window()
-        program.drawn_screenshot()
-        program.point_at(320, 240)
-        program.key("Escape")
-        self.assertEqual(program.wait_exit(), 0, program.stderr())
-        self.assertEqual(program.stdout(),
-                         "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n")
+        status, out, err = harness.start_as_desktop_entry_and_quit(server, entry["Exec"].strip('"'),
+                                                                   entry["Path"])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, harness.CONSOLE_OK)
 
     def test_staged_install_names_the_final_prefix(self):
         staging = os.path.join(self.root, "stage")

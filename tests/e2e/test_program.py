@@ -13,7 +13,6 @@ import unittest
 import harness
 import picture
 
-CONSOLE_OK = "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n"
 
 
 def save_on_failure(test, name, shot):
@@ -103,7 +102,7 @@ class NearMissArguments(ProgramTest):
             with self.subTest(args=args):
                 program = self.start(args)
                 self.quit_with(program, "Escape")
-                self.assertEqual(program.stdout(), CONSOLE_OK, "console for %r" % (args,))
+                self.assertEqual(program.stdout(), harness.CONSOLE_OK, "console for %r" % (args,))
 
 
 class ConsoleLines(ProgramTest):
@@ -137,7 +136,7 @@ class ConsoleLines(ProgramTest):
         program.drawn_screenshot()
         program.point_at(320, 240)
         self.quit_with(program, "Escape")
-        self.assertEqual(program.stdout(), CONSOLE_OK)
+        self.assertEqual(program.stdout(), harness.CONSOLE_OK)
         # One warning a file, on standard error only.
         self.assertEqual(harness.texture_warnings(program.stderr()), [
             "thalassor: warning: texture file sand.raw has 0 bytes, expected 262144; "

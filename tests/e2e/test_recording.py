@@ -18,7 +18,6 @@ import unittest
 
 import harness
 
-CONSOLE_OK = "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n"
 CHECKPOINT = re.compile(r"^# state (\d+) ([0-9a-f]{16})$")
 
 
@@ -161,7 +160,7 @@ class RecordedSession(RecordingTest):
         kept = os.path.join(os.environ.get("THALASSOR_E2E_PICTURES", self.dir),
                             "recorded-session.txt")
         shutil.copyfile(self.recording, kept)
-        self.assertEqual(program.stdout(), CONSOLE_OK, "the console, as without a recording")
+        self.assertEqual(program.stdout(), harness.CONSOLE_OK, "the console, as without a recording")
 
         lines = lines_of(self.recording)
         self.assertEqual(lines[0], "# thalassor recording 1")
@@ -263,7 +262,7 @@ class RecordingFaults(RecordingTest):
         self.assert_exits_zero(program)
         self.assertEqual(program.stdout(),
                          "Cannot record to %s: No such file or directory; running without a "
-                         "recording\n" % path + CONSOLE_OK)
+                         "recording\n" % path + harness.CONSOLE_OK)
         self.assertFalse(os.path.exists(os.path.dirname(path)))
 
     def test_without_the_variable_or_with_it_empty_nothing_is_written(self):
@@ -280,7 +279,7 @@ class RecordingFaults(RecordingTest):
                 program.after_frames(60)
                 program.key("Escape")
                 self.assert_exits_zero(program)
-                self.assertEqual(program.stdout(), CONSOLE_OK)
+                self.assertEqual(program.stdout(), harness.CONSOLE_OK)
                 # The harness's own files (console, frame counts) only.
                 made = set(os.listdir(workdir)) - before
                 self.assertLessEqual(made, {"frames.bin", "swaps.txt"}, "files the program made")

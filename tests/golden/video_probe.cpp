@@ -10,31 +10,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "tools/ffmpeg_owners.h"
+
 namespace {
 
 struct InputFree {
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
-struct DecoderFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
-std::string ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-RgbaImage toRgba(const AVFrame* frame, std::unique_ptr<SwsContext, ScalerFree>& scaler) {
+RgbaImage toRgba(const AVFrame* frame, ScalerPtr& scaler) {
     RgbaImage image;
     image.width = frame->width;
     image.height = frame->height;
@@ -98,16 +82,16 @@ bool probeVideo(const std::string& path, const std::vector<int>& keep, ProbedVid
     out.rateNum = stream->avg_frame_rate.num;
     out.rateDen = stream->avg_frame_rate.den;
 
-    std::unique_ptr<AVCodecContext, DecoderFree> decoder(avcodec_alloc_context3(codec));
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
     status = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
     if (status >= 0) status = avcodec_open2(decoder.get(), codec, nullptr);
     if (status < 0) {
         error = path + ": cannot open the decoder: " + ffmpegError(status);
         return false;
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<SwsContext, ScalerFree> scaler;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    ScalerPtr scaler;
     auto drain = [&]() {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
             if (out.pixelFormat.empty()) {

@@ -90,16 +90,10 @@ class Unpacked(checks.InstalledFiles, unittest.TestCase):
         self.assertEqual(len(command), 1, "the entry passes arguments: %r" % command)
         server = harness.XServer()
         self.addCleanup(server.stop)
-        program = harness.Program(server, textures=(), workdir=ROOT + entry["Path"],
-                                  program=ROOT + command[0], count_frames=False)
-        self.addCleanup(program.stop)
-        program.find_window()
-        program.drawn_screenshot()
-        program.point_at(320, 240)
-        program.key("Escape")
-        self.assertEqual(program.wait_exit(), 0, program.stderr())
-        self.assertEqual(program.stdout(),
-                         "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n")
+        status, out, err = harness.start_as_desktop_entry_and_quit(server, ROOT + command[0],
+                                                                   ROOT + entry["Path"])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, harness.CONSOLE_OK)
 
     def test_help_switch_prints_the_usage_text(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

@@ -140,22 +140,17 @@ def random_script(seed, ticks):
         if tick >= ticks:
             break
         kind = rng.random()
-        if kind < 0.45:
-            key = rng.choice(DRIVING_KEYS)
-            if key in held:
-                lines.append("%d keyboardup %d" % (tick, key))
-                held.discard(key)
+        if kind < 0.65:
+            # A key held is released, one not held is pressed.
+            event, keys, down = (("keyboard", DRIVING_KEYS, held) if kind < 0.45 else
+                                 ("special", SPECIAL_KEYS, held_special))
+            key = rng.choice(keys)
+            if key in down:
+                lines.append("%d %sup %d" % (tick, event, key))
+                down.discard(key)
             else:
-                lines.append("%d keyboard %d" % (tick, key))
-                held.add(key)
-        elif kind < 0.65:
-            key = rng.choice(SPECIAL_KEYS)
-            if key in held_special:
-                lines.append("%d specialup %d" % (tick, key))
-                held_special.discard(key)
-            else:
-                lines.append("%d special %d" % (tick, key))
-                held_special.add(key)
+                lines.append("%d %s %d" % (tick, event, key))
+                down.add(key)
         elif kind < 0.80:
             key = rng.choice(ONE_SHOT_KEYS)
             lines.append("%d keyboard %d" % (tick, key))

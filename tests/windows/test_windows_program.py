@@ -19,7 +19,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import harness  # noqa: E402
 
 USAGE_ROWS = "Usage: [-h]\n\n  -h     This help screen\n\n"
-CONSOLE_OK = "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n"
 
 
 def probe(server, args, **options):
@@ -47,7 +46,7 @@ class Console(unittest.TestCase):
         self.assertEqual(windows, [], "a help switch opened a window")
 
     def test_texture_lines_appear_in_the_console_and_esc_ends_with_0(self):
-        cases = [(("sand.raw", "surface.raw"), CONSOLE_OK),
+        cases = [(("sand.raw", "surface.raw"), harness.CONSOLE_OK),
                  ((), "Loading texture sand.raw...FAILURE!\nLoading texture surface.raw...FAILURE!\n")]
         for textures, lines in cases:
             with self.subTest(present=textures):
