@@ -125,7 +125,7 @@ void recordFrameEnd() {
 void recordTickRan() {
     if (recorder.file == nullptr) return;
     ++recorder.ticks;
-    if (recorder.ticks % kCheckpointTicks != 0) return;
+    if (!isCheckpointTick(recorder.ticks)) return;
     writeSizeOnce();
     writeLine(checkpointLine(recorder.ticks, stateHash(recorder.ticks, recorder.stateLine)));
 }

@@ -94,7 +94,6 @@ ReplayFuzzOutcome runReplayFuzzInput(const std::uint8_t* data, std::size_t size)
         return check(outcome, CheckPoint::AfterEvent,
                      "after the event of script line " + std::to_string(event.line));
     };
-    hooks.reshape = [](int, int) {};
     // Checkpoints are compared as --verify compares them; a hash that
     // differs is no fault here, only a broken invariant is.
     const VerifyOutcome verified = verifyRecording(script, hooks);

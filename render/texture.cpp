@@ -30,12 +30,14 @@ long long regularFileBytes(std::FILE* file) {
 }  // namespace
 
 int loadTexture(int textureName, const char* path, int width, int height, TextureFileInfo* info) {
-    TextureFileInfo found;
+    // What was found goes to the caller on every path.
+    TextureFileInfo scratch;
+    TextureFileInfo& found = info != nullptr ? *info : scratch;
+    found = TextureFileInfo{};
     // A negative size reads nothing rather than wrapping to a huge buffer.
     const std::size_t blockBytes =
         static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0);
     found.expectedBytes = static_cast<long long>(blockBytes * 4);
-    if (info != nullptr) *info = found;
     File file(std::fopen(path, "rb"));
     if (file == nullptr) {
         return 0;
@@ -44,7 +46,6 @@ int loadTexture(int textureName, const char* path, int width, int height, Textur
     if (found.fileBytes < 0) {
         return 0;
     }
-    if (info != nullptr) *info = found;
     // Zero-filled, so a short file leaves defined texels behind.
     std::vector<unsigned char> texels(blockBytes * 4, 0);
     // Four blocks of width x height bytes, as the file format was written;

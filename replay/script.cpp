@@ -221,7 +221,7 @@ private:
                         "HASH 16 lower-case hexadecimal digits");
         }
         if (afterClosingTicks()) return false;
-        if (out_.recording && (c.tick == 0 || c.tick % kCheckpointTicks != 0)) {
+        if (out_.recording && !isCheckpointTick(c.tick)) {
             return fail("a recording has checkpoints only after every " +
                         std::to_string(kCheckpointTicks) + "th tick (" +
                         std::to_string(kCheckpointTicks) + ", " +

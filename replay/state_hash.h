@@ -10,6 +10,11 @@
 // A recording checks the state after every this many ticks.
 constexpr std::int64_t kCheckpointTicks = 50;
 
+// Whether a recording has a checkpoint after tick: 50, 100, 150, ...
+constexpr bool isCheckpointTick(std::int64_t tick) {
+    return tick != 0 && tick % kCheckpointTicks == 0;
+}
+
 std::uint64_t fnv1a64(std::string_view bytes);
 
 // The state line for the current world after tick ticks, with every active

@@ -134,7 +134,8 @@ struct Direction {
 Direction displayForward() {
     const double p = static_cast<double>(world.displayPose.pitch) * kDegreesToRadians;
     const double h = static_cast<double>(world.displayPose.heading) * kDegreesToRadians;
-    return {crmath::sin(h) * crmath::cos(p), -crmath::sin(p), crmath::cos(h) * crmath::cos(p)};
+    const double cosP = crmath::cos(p);
+    return {crmath::sin(h) * cosP, -crmath::sin(p), crmath::cos(h) * cosP};
 }
 
 Vec3 toVec3(double x, double y, double z) {
@@ -185,16 +186,17 @@ void emitVentBubble() {
 }
 
 void emitWakeBubbles() {
+    // The whole part of the budget is spent; it grows by 0.1 every tick, so
+    // most ticks emit nothing.
+    const int n = static_cast<int>(std::trunc(world.wakeBudget));
+    world.wakeBudget = static_cast<float>((static_cast<double>(world.wakeBudget) - n) + kWakeGrowth);
+    if (n <= 0) return;
+
     const Direction d = displayForward();
     const Vec3& pos = world.displayPose.pos;
     const double sternX = pos.x - kSternDistance * d.x;
     const double sternY = pos.y - kSternDistance * d.y;
     const double sternZ = pos.z - kSternDistance * d.z;
-
-    // The whole part of the budget is spent; it grows by 0.1 every tick.
-    const int n = static_cast<int>(std::trunc(world.wakeBudget));
-    world.wakeBudget = static_cast<float>((static_cast<double>(world.wakeBudget) - n) + kWakeGrowth);
-    if (n <= 0) return;
 
     const double back = -static_cast<double>(kWakeSpeed);
     const Vec3 vel = toVec3(back * d.x, back * d.y, back * d.z);
@@ -204,8 +206,9 @@ void emitWakeBubbles() {
         const double b = randomInt() * static_cast<double>(kAngleScale);
         const int c = randomInt();
         const double radius = (c * spread) * kUnitDraw;
-        allocateBubble(toVec3(sternX + radius * (crmath::sin(a) * crmath::cos(b)),
-                              sternY + radius * (crmath::cos(a) * crmath::cos(b)),
+        const double cosB = crmath::cos(b);
+        allocateBubble(toVec3(sternX + radius * (crmath::sin(a) * cosB),
+                              sternY + radius * (crmath::cos(a) * cosB),
                               sternZ + radius * crmath::sin(b)),
                        vel);
     }

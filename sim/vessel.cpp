@@ -189,8 +189,9 @@ void thrustSideways(float amount) {
     const double r = static_cast<double>(v.roll) * kDegreesToRadians;
     const double h2 = h - kQuarterTurn;
     const double a = amount;
-    v.vel.x = addTo(v.vel.x, -(crmath::sin(h2) * crmath::cos(r) * a));
-    v.vel.z = addTo(v.vel.z, -(crmath::cos(h2) * crmath::cos(r) * a));
+    const double cosR = crmath::cos(r);
+    v.vel.x = addTo(v.vel.x, -(crmath::sin(h2) * cosR * a));
+    v.vel.z = addTo(v.vel.z, -(crmath::cos(h2) * cosR * a));
     v.vel.y = addTo(v.vel.y, crmath::sin(r) * a);
 }
 
@@ -202,8 +203,9 @@ void thrustVertical(float amount) {
     const double r = static_cast<double>(v.roll) * kDegreesToRadians;
     const double h2 = h - kQuarterTurn;
     const double a = amount;
-    v.vel.x = addTo(v.vel.x, -(crmath::cos(h2) * crmath::sin(p) * a));
-    v.vel.z = addTo(v.vel.z, crmath::sin(h2) * crmath::sin(p) * a);
+    const double sinP = crmath::sin(p);
+    v.vel.x = addTo(v.vel.x, -(crmath::cos(h2) * sinP * a));
+    v.vel.z = addTo(v.vel.z, crmath::sin(h2) * sinP * a);
     v.vel.y = addTo(v.vel.y, -(crmath::cos(p) * crmath::cos(r) * a));
 }
 

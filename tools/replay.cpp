@@ -145,7 +145,7 @@ VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hoo
     checking.afterTick = [&](std::int64_t tick) {
         if (hooks.afterTick && !hooks.afterTick(tick)) return false;
         if (next == script.checkpoints.size() || script.checkpoints[next].tick != tick) {
-            if (!script.recording || tick == 0 || tick % kCheckpointTicks != 0) return true;
+            if (!script.recording || !isCheckpointTick(tick)) return true;
             missing(tick);
             return false;
         }
