@@ -48,7 +48,6 @@ struct TextureReport {
 struct WorkerMessage {
     std::int32_t kind = 0;
     std::int32_t slot = 0;
-    std::int64_t tick = 0;
     TextureReport sand;
     TextureReport surface;
     // How the pass's replay ended.
@@ -166,7 +165,7 @@ void fitPicture(WorkerSide& w, int width, int height, unsigned char* out) {
 
 // Draws the frame of the current state into the next free slot and tells
 // the parent.
-void drawFrame(WorkerSide& w, std::int64_t tick) {
+void drawFrame(WorkerSide& w) {
     if (w.credits == 0) {
         char released = 0;
         if (readAll(w.fromParent, &released, 1) != 1) endWorker(0);  // the parent has gone
@@ -198,7 +197,6 @@ void drawFrame(WorkerSide& w, std::int64_t tick) {
     WorkerMessage message;
     message.kind = kFrame;
     message.slot = slot;
-    message.tick = tick;
     sendOrDie(w, message);
 }
 
@@ -244,7 +242,7 @@ void takeTextureReport(TextureReport& report, TextureSource& source, bool& loade
         ReplayHooks hooks;
         hooks.afterTick = [&](std::int64_t tick) {
             if (next < ticks.size() && ticks[next] == tick) {
-                drawFrame(w, tick);
+                drawFrame(w);
                 next += count;
             }
             return true;
@@ -374,7 +372,6 @@ bool startFrameWorkers(const FrameWorkersJob& job, FrameWorkers& out, bool& noCo
         out.toWorker.push_back(down[1]);
     }
     out.count = count;
-    out.taken.assign(count, 0);
     out.ended.assign(count, false);
 
     for (int i = 0; i < count; ++i) {
@@ -407,7 +404,6 @@ WorkerStatus takeWorkerFrame(FrameWorkers& w, WorkerFrame& frame, std::string& e
             if (message.kind == kFrame) {
                 ++w.nextInPass;
                 frame.rgbx = slotMemory(w.shared, w.width, w.height, worker, message.slot);
-                frame.tick = message.tick;
                 frame.worker = worker;
                 return WorkerStatus::Frame;
             }
@@ -442,7 +438,6 @@ WorkerStatus takeWorkerFrame(FrameWorkers& w, WorkerFrame& frame, std::string& e
         }
         w.ended.assign(w.count, false);
         w.nextInPass = 0;
-        ++w.pass;
         return WorkerStatus::PassEnd;
     }
 }

@@ -47,11 +47,9 @@ struct FrameWorkers {
     std::vector<pid_t> pids;
     std::vector<int> fromWorker;  // pipes of messages, one per worker
     std::vector<int> toWorker;    // pipes of released slots, one per worker
-    std::vector<int> taken;       // frames taken from each worker so far
     std::vector<bool> ended;      // the worker has ended the current pass
     unsigned char* shared = nullptr;  // every worker's frame slots
     std::size_t sharedBytes = 0;
-    std::size_t pass = 0;
     std::size_t nextInPass = 0;
     RenderSetup setUp;  // the texture files as the first worker found them; no context
     ReplayOutcome replayed;  // how the last pass's replay ended
@@ -60,7 +58,6 @@ struct FrameWorkers {
 // One frame ready in shared memory: RGBX rows bottom-up, of the job's size.
 struct WorkerFrame {
     const unsigned char* rgbx = nullptr;
-    std::int64_t tick = 0;
     int worker = 0;
 };
 

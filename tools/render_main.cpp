@@ -1,6 +1,5 @@
 // thalassor-render: replays scripted input like thalassor-trace, then draws
 // the frame after the last tick on a headless context and saves it as PNG.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "render/gl_headers.h"
+#include "tools/is_directory.h"
 #include "tools/png_io.h"
 #include "tools/render_setup.h"
 #include "tools/replay.h"
@@ -79,11 +79,6 @@ bool parseSize(const std::string& text, int& width, int& height) {
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Checked before the replay so a long run does not end in a lost picture.

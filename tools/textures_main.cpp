@@ -1,13 +1,12 @@
 // thalassor-textures: writes the two texture files the program loads at
 // start-up, sand.raw and surface.raw, into a directory.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/platform_file_mode.h"
+#include "tools/is_directory.h"
 #include "tools/texture_art.h"
 
 namespace {
@@ -30,11 +29,6 @@ int badUsage(const std::string& message) {
     std::fprintf(stderr, "thalassor-textures: %s\nTry 'thalassor-textures --help'.\n",
                  message.c_str());
     return 2;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool writeFile(const std::string& path, const ArtImage& image, std::string& error) {

@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "tools/ffmpeg_owners.h"
+#include "tools/is_directory.h"
 
 namespace {
 
@@ -154,11 +155,6 @@ std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Makes the temporary file beside the final one (so the last step is a
@@ -602,7 +598,6 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     out.state.reset(new VideoWriterState);
     VideoWriterState& s = *out.state;
     s.tempPath = tempPath;
-    out.tempPath = tempPath;
 
     const FormatSettings& settings = settingsFor(format);
     AVFormatContext* container = nullptr;

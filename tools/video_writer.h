@@ -49,7 +49,6 @@ struct VideoWriterStateDeleter {
 
 struct VideoWriter {
     std::string path;      // the file asked for
-    std::string tempPath;  // where it grows until finishVideo renames it
     VideoFormat format = VideoFormat::Mp4;
     int width = 0;
     int height = 0;
