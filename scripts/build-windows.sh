@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
     --build-dir) [ $# -ge 2 ] || { echo "build-windows.sh: --build-dir needs a directory" >&2; exit 2; }
                  build="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
     --no-zip) make_zip=0; shift ;;
-    -h|--help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "build-windows.sh: unknown argument '$1'; try --help" >&2; exit 2 ;;
   esac
 done

@@ -16,7 +16,7 @@ seconds=25
 werror=OFF
 
 usage() {
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
 }
 
 while [ $# -gt 0 ]; do

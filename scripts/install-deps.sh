@@ -2,9 +2,18 @@
 # Installs the Debian packages listed in debian-packages.txt (or in the list
 # given as the argument) that are not installed yet; installs nothing when
 # all are present. Uses sudo when not run as root.
+#
+#   scripts/install-deps.sh [LIST]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+case "${1:-}" in
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 list="${1:-$here/debian-packages.txt}"
+if [ ! -f "$list" ]; then
+  echo "install-deps.sh: no package list '$list' (try --help)" >&2
+  exit 2
+fi
 
 # With a second architecture enabled, dpkg-query answers once per
 # architecture it knows the package for; only the machine's own (or "all",

@@ -19,7 +19,7 @@ test_it=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --help|-h) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     --test) test_it=1; shift ;;
     *) echo "package-deb.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac

@@ -18,7 +18,7 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "test-windows.sh: $1 needs a directory" >&2; exit 2; }
       if [ "$1" = --build-dir ]; then build="$2"; else native="$2"; fi
       shift 2 ;;
-    -h|--help) sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) break ;;
   esac
 done

@@ -15,7 +15,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 quick=0
 
 usage() {
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
 }
 
 while [ $# -gt 0 ]; do

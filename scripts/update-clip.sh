@@ -6,6 +6,9 @@
 # quickly on a project page) before committing it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+case "${1:-}" in
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 build="${1:-$root/build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 

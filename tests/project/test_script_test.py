@@ -97,14 +97,24 @@ def main():
             if calls != want:
                 failures.append(f"{name}: ran\n    " + "\n    ".join(calls) + "\n  want\n    "
                                 + "\n    ".join(want))
-    # The Windows stage's own script refuses an option without its value
-    # before it builds anything.
-    windows = Path(sys.argv[1]).parent / "test-windows.sh"
-    for option in ("--build-dir", "--native-build-dir"):
-        run = subprocess.run(["bash", str(windows), option], capture_output=True, text=True,
+    # The scripts' own answers to --help and to bad arguments, before they
+    # build or install anything: (script, arguments, status, what it says).
+    here = Path(sys.argv[1]).parent
+    answers = [(name, ["--help"], 0, "Usage" if name == "build-windows.sh" else "")
+               for name in ("build-windows.sh", "test-windows.sh", "package-deb.sh", "fuzz.sh",
+                            "test.sh", "install-deps.sh", "update-clip.sh")]
+    answers += [("test-windows.sh", ["--build-dir"], 2, "--build-dir needs a directory"),
+                ("test-windows.sh", ["--native-build-dir"], 2, "--native-build-dir needs a directory"),
+                ("install-deps.sh", ["/nonexistent/list.txt"], 2,
+                 "no package list '/nonexistent/list.txt'")]
+    for name, args, want_status, want_text in answers:
+        run = subprocess.run(["bash", str(here / name)] + args, capture_output=True, text=True,
                              timeout=60)
-        if run.returncode != 2 or f"{option} needs a directory" not in run.stderr:
-            failures.append(f"test-windows.sh {option}: exit {run.returncode}, said {run.stderr!r}")
+        said = run.stdout + run.stderr
+        # A help text is the script's opening comment, and no line of code.
+        if (run.returncode != want_status or want_text not in said or
+                (args == ["--help"] and ("set -euo pipefail" in said or not run.stdout.strip()))):
+            failures.append(f"{name} {' '.join(args)}: exit {run.returncode}, said {said!r}")
     for failure in failures:
         print("FAIL:", failure)
     print(f"{len(failures)} failed" if failures else f"all {len(CASES)} runs as wanted")
