@@ -241,6 +241,14 @@ class Program:
                                  timeout)
         return self.window
 
+    def shown(self):
+        """Waits for the window and its first drawn frame, then puts the
+        pointer over it so that keys reach it. Returns the program."""
+        self.find_window()
+        self.drawn_screenshot()
+        self.point_at(320, 240)
+        return self
+
     def geometry(self):
         """(x, y, width, height) of the window's client area on the screen."""
         info = self.on_window("xwininfo", "-id").decode()
@@ -388,9 +396,7 @@ def start_as_desktop_entry_and_quit(server, command, workdir):
     Esc. Returns (exit status, stdout, stderr)."""
     program = Program(server, textures=(), workdir=workdir, program=command, count_frames=False)
     try:
-        program.find_window()
-        program.drawn_screenshot()
-        program.point_at(320, 240)
+        program.shown()
         program.key("Escape")
         status = program.wait_exit()
         return status, program.stdout(), program.stderr()

@@ -14,18 +14,7 @@ import unittest
 import harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
-from checks import read_desktop_entry  # noqa: E402
-
-
-def install(prefix, destdir=None):
-    env = dict(os.environ)
-    if destdir:
-        env["DESTDIR"] = destdir
-    done = subprocess.run([os.environ["CMAKE_COMMAND"], "--install", os.environ["THALASSOR_BUILD_DIR"],
-                           "--component", "program", "--prefix", prefix],
-                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-    if done.returncode != 0:
-        raise AssertionError("cmake --install exited %d:\n%s" % (done.returncode, done.stdout.decode()))
+from checks import cmake_install, read_desktop_entry  # noqa: E402
 
 
 class Install(unittest.TestCase):
@@ -48,7 +37,7 @@ class Install(unittest.TestCase):
 
     def test_installed_program_starts_from_its_desktop_entry_with_both_textures(self):
         prefix = os.path.join(self.root, "prefix")
-        install(prefix)
+        cmake_install(prefix, component="program")
         entry = self.check_layout(prefix, prefix)
         server = harness.XServer()
         self.addCleanup(server.stop)
@@ -59,7 +48,7 @@ class Install(unittest.TestCase):
 
     def test_staged_install_names_the_final_prefix(self):
         staging = os.path.join(self.root, "stage")
-        install("/opt/thalassor", destdir=staging)
+        cmake_install("/opt/thalassor", destdir=staging, component="program")
         self.check_layout(os.path.join(staging, "opt", "thalassor"), "/opt/thalassor")
 
 

@@ -132,9 +132,7 @@ class ConsoleLines(ProgramTest):
         harness.write_texture(workdir, "surface.raw", size=1000)
         program = harness.Program(self.server, textures=(), workdir=workdir)
         self.addCleanup(program.stop)
-        program.find_window()
-        program.drawn_screenshot()
-        program.point_at(320, 240)
+        program.shown()
         self.quit_with(program, "Escape")
         self.assertEqual(program.stdout(), harness.CONSOLE_OK)
         # One warning a file, on standard error only.

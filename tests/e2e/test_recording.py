@@ -73,9 +73,7 @@ class RecordingTest(unittest.TestCase):
         env = {"THALASSOR_RECORD": record} if record is not None else {}
         program = harness.Program(self.server, env=env)
         self.addCleanup(program.stop)
-        program.find_window()
-        program.drawn_screenshot()
-        program.point_at(320, 240)
+        program.shown()
         return program
 
     def assert_exits_zero(self, program):

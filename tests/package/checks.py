@@ -19,6 +19,21 @@ def run(args, **kwargs):
                           **kwargs)
 
 
+def cmake_install(prefix, destdir=None, component=None):
+    """`cmake --install` of the build in THALASSOR_BUILD_DIR (with
+    CMAKE_COMMAND) to prefix, staged under destdir when given."""
+    env = dict(os.environ)
+    if destdir:
+        env["DESTDIR"] = destdir
+    args = [os.environ["CMAKE_COMMAND"], "--install", os.environ["THALASSOR_BUILD_DIR"]]
+    if component:
+        args += ["--component", component]
+    done = subprocess.run(args + ["--prefix", prefix], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError("cmake --install exited %d:\n%s" % (done.returncode, done.stdout.decode()))
+
+
 def read_desktop_entry(path):
     """The keys of the [Desktop Entry] group."""
     entry, group = {}, None

@@ -6,7 +6,6 @@ Needs CMAKE_COMMAND and THALASSOR_BUILD_DIR."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -23,13 +22,11 @@ class CMakeInstall(checks.InstalledFiles, unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="thalassor-install-")
         cls.prefix = os.path.join(cls.scratch, "prefix")
-        done = subprocess.run([os.environ["CMAKE_COMMAND"], "--install",
-                               os.environ["THALASSOR_BUILD_DIR"], "--prefix", cls.prefix],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-        if done.returncode != 0:
+        try:
+            checks.cmake_install(cls.prefix)
+        except AssertionError:
             shutil.rmtree(cls.scratch, True)
-            raise AssertionError("cmake --install exited %d:\n%s" %
-                                 (done.returncode, done.stdout.decode()))
+            raise
 
     @classmethod
     def tearDownClass(cls):

@@ -98,9 +98,7 @@ class StartupFaults(unittest.TestCase):
     def run_and_quit(self, workdir, warnings=()):
         program = launch(self.server, workdir, self.prefix)
         self.addCleanup(program.stop)
-        program.find_window()
-        program.drawn_screenshot()
-        program.point_at(320, 240)
+        program.shown()
         program.key("w", "Tab")
         program.key("Escape")
         status = program.wait_exit()

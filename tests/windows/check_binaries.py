@@ -30,8 +30,11 @@ def main():
         sys.exit(__doc__)
     objdump, program, tools = sys.argv[1], sys.argv[2], sys.argv[3:]
     failures = []
+    program_text = ""
     for path, want in [(program, WINDOWS_GUI)] + [(t, WINDOWS_CUI) for t in tools]:
         dlls, subsystem, text = headers(objdump, path)
+        if path == program:
+            program_text = text
         if not dlls:
             failures.append("%s: no imports found in objdump's output" % path)
         foreign = sorted(set(dlls) - SYSTEM_DLLS)
@@ -42,9 +45,8 @@ def main():
                 path, subsystem, want, "windowed" if want == WINDOWS_GUI else "console"))
         print("%s: %s; subsystem %s" % (path, ", ".join(dlls), subsystem))
     # The program's clock is the multimedia timer.
-    _, _, text = headers(objdump, program)
     for function in ("timeGetTime", "timeBeginPeriod", "timeEndPeriod"):
-        if not re.search(r"\b%s\b" % function, text):
+        if not re.search(r"\b%s\b" % function, program_text):
             failures.append("%s does not import %s" % (program, function))
     for f in failures:
         print("FAIL:", f)

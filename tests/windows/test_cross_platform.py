@@ -8,15 +8,16 @@ builds, THALASSOR_LAUNCHER the command the Windows programs run through."""
 
 import os
 import random
-import shlex
 import subprocess
 import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+
 NATIVE = os.environ.get("THALASSOR_NATIVE_BUILD_DIR", "")
 WINDOWS = os.environ.get("THALASSOR_WINDOWS_BUILD_DIR", "")
-LAUNCHER = shlex.split(os.environ.get("THALASSOR_LAUNCHER", ""))
 
 
 def native(*parts):
@@ -29,7 +30,7 @@ def native(*parts):
 
 
 def windows(*parts):
-    return LAUNCHER + [os.path.join(WINDOWS, *parts)]
+    return harness.launcher() + [os.path.join(WINDOWS, *parts)]
 
 
 def run_to_file(command, path, stdin=None):

@@ -18,7 +18,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import harness  # noqa: E402
 
-USAGE_ROWS = "Usage: [-h]\n\n  -h     This help screen\n\n"
 
 
 def probe(server, args, **options):
@@ -41,7 +40,7 @@ class Console(unittest.TestCase):
                 run = probe(self.server, args, textures=(), count_frames=False)
                 self.addCleanup(run.stop)
                 self.assertEqual(run.wait_exit(60), 0, run.stderr())
-                self.assertEqual(run.stdout(), USAGE_ROWS + "exit status 0\n")
+                self.assertEqual(run.stdout(), harness.USAGE + "exit status 0\n")
         windows = self.server.run("xdotool", "search", "--name", "Thalassor", check=False).split()
         self.assertEqual(windows, [], "a help switch opened a window")
 
@@ -67,9 +66,7 @@ class NoConsole(unittest.TestCase):
         self.addCleanup(server.stop)
         run = probe(server, [], probe_args=["--detached"])
         self.addCleanup(run.stop)
-        run.find_window()
-        run.drawn_screenshot()
-        run.point_at(320, 240)
+        run.shown()
         run.key("0")
         self.assertEqual(run.wait_exit(60), 0, run.stderr())
         self.assertEqual(run.stdout(), "exit status 0\n")
@@ -89,9 +86,7 @@ class TimerResolution(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         program = harness.Program(server, env={"WINEDEBUG": harness.WINE_SWAP_TRACE + ",+relay"})
         self.addCleanup(program.stop)
-        program.find_window()
-        program.drawn_screenshot()
-        program.point_at(320, 240)
+        program.shown()
         program.key(key)
         self.assertEqual(program.wait_exit(), 0)
         with open(program.stderr_path, errors="replace") as f:
