@@ -19,14 +19,14 @@ namespace {
 void requestRedisplay() { glutPostRedisplay(); }
 
 // Opt-in, by the environment alone: THALASSOR_RECORD=FILE records the
-// session to FILE. A file that cannot be opened costs one console line; the
+// session to FILE. A file that cannot be opened costs one warning; the
 // program runs on without a recording.
 void startRecordingIfAsked() {
     const char* path = std::getenv("THALASSOR_RECORD");
     if (path == nullptr || *path == '\0') return;
     std::string error;
     if (!startRecording(path, error)) {
-        consoleMessage("Cannot record to %s: %s; running without a recording\n", path,
+        consoleWarning("Cannot record to %s: %s; running without a recording\n", path,
                        error.c_str());
         return;
     }

@@ -1,13 +1,12 @@
 #include "app/recorder.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "app/console.h"
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/platform_record_file.h"
 #include "replay/state_hash.h"
 #include "sim/world.h"
 
@@ -16,7 +15,7 @@ namespace {
 // The one recording of the process; lives from startRecording to the quit
 // (the program starts it before its first tick).
 struct Recorder {
-    std::FILE* file = nullptr;
+    int file = -1;             // the platform's descriptor; -1 when not recording
     std::string path;
     std::int64_t ticks = 0;    // ticks run, counted where the frame clock runs them
     bool sizeWritten = false;  // the '# size' line is out
@@ -31,22 +30,26 @@ Recorder recorder;
 void quitAfterRecording();
 
 // Closes the file and takes the recorder out of the tick and quit paths.
-void closeFile() {
-    std::fclose(recorder.file);
-    recorder.file = nullptr;
+// False, with the reason in error, when the close fails.
+bool closeFile(std::string& error) {
+    const bool closed = platformCloseRecordFile(recorder.file, error);
+    recorder.file = -1;
     frameClockHooks.tickRan = nullptr;
     if (quitHandler == quitAfterRecording) quitHandler = recorder.quit;
+    return closed;
 }
 
 // Written through at once, so a killed program leaves a valid script up to
-// its last line. A failed write ends the recording with one console line.
+// its last line. A failed write ends the recording with one warning; a
+// close after it has nothing left to add and is not reported again.
 void writeThrough(const std::string& line) {
-    if (recorder.file == nullptr) return;
-    if (std::fputs(line.c_str(), recorder.file) < 0 || std::fflush(recorder.file) != 0) {
-        const int code = errno;
-        consoleMessage("Recording stopped: cannot write to %s (%s)\n", recorder.path.c_str(),
-                       std::strerror(code));
-        closeFile();
+    if (recorder.file < 0) return;
+    std::string error;
+    if (!platformWriteRecordFile(recorder.file, line.data(), line.size(), error)) {
+        consoleWarning("Recording stopped: cannot write to %s (%s)\n", recorder.path.c_str(),
+                       error.c_str());
+        std::string ignored;
+        closeFile(ignored);
     }
 }
 
@@ -78,12 +81,9 @@ void quitAfterRecording() {
 }  // namespace
 
 bool startRecording(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (recorder.file != nullptr) finishRecording();  // one recording at a time
+    const int file = platformOpenRecordFile(path.c_str(), error);
+    if (file < 0) return false;
+    if (recorder.file >= 0) finishRecording();  // one recording at a time
     recorder.file = file;
     recorder.path = path;
     recorder.ticks = 0;
@@ -99,10 +99,10 @@ bool startRecording(const std::string& path, std::string& error) {
     return true;
 }
 
-bool recordingActive() { return recorder.file != nullptr; }
+bool recordingActive() { return recorder.file >= 0; }
 
 void recordEvent(ReplayEventKind kind, int a0, int a1, int a2, int a3) {
-    if (recorder.file == nullptr) return;
+    if (recorder.file < 0) return;
     // The size line shows where the resizes before it ended.
     if (kind == ReplayEventKind::Reshape && !recorder.sizeWritten) return;
     const int args[4] = {a0, a1, a2, a3};
@@ -110,20 +110,20 @@ void recordEvent(ReplayEventKind kind, int a0, int a1, int a2, int a3) {
 }
 
 void recordFrameStart() {
-    if (recorder.file == nullptr) return;
+    if (recorder.file < 0) return;
     writeSizeOnce();
     recorder.poseBeforeFrame = world.displayPose;
 }
 
 void recordFrameEnd() {
-    if (recorder.file == nullptr) return;
+    if (recorder.file < 0) return;
     if (std::memcmp(&recorder.poseBeforeFrame, &world.displayPose, sizeof(VesselPose)) != 0) {
         writeLine(eventLine(recorder.ticks, ReplayEventKind::Display, nullptr));
     }
 }
 
 void recordTickRan() {
-    if (recorder.file == nullptr) return;
+    if (recorder.file < 0) return;
     ++recorder.ticks;
     if (!isCheckpointTick(recorder.ticks)) return;
     writeSizeOnce();
@@ -131,8 +131,13 @@ void recordTickRan() {
 }
 
 void finishRecording() {
-    if (recorder.file == nullptr) return;
+    if (recorder.file < 0) return;
     writeSizeOnce();
     writeLine(ticksLine(recorder.ticks));
-    if (recorder.file != nullptr) closeFile();
+    if (recorder.file < 0) return;  // the write failed and said so
+    std::string error;
+    if (!closeFile(error)) {
+        consoleWarning("Recording stopped: cannot close %s (%s)\n", recorder.path.c_str(),
+                       error.c_str());
+    }
 }

@@ -2,14 +2,24 @@
 // frame clock and the input callbacks, as the program wires them, is
 // recorded, and the recording replays to the same checkpoints. Frames are
 // stood in for by what their drawing does to the world (the displayed pose).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame_clock.h"
@@ -318,16 +328,130 @@ TEST_F(Recorder, AFileThatCannotBeOpenedRecordsNothingAndHooksNothing) {
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(Recorder, AFailedWriteStopsTheRecordingWithOneConsoleLine) {
+// Only a regular file is recorded to. A FIFO without a reader would block a
+// plain open until one came; if the open does block, the guard opens the
+// reader after a while so that the test fails instead of hanging.
+TEST_F(Recorder, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool withReader;  // a FIFO opens for writing only when someone reads it
+    };
+    const Case cases[] = {
+        {"a FIFO that nobody reads", fifo, false},
+        {"a FIFO with a reader", fifo, true},
+        {"a device", "/dev/null", false},
+        {"a full device", "/dev/full", false},
+        {"a directory", dir.path, false},
+    };
+    for (const Case& c : cases) {
+        const int reader = c.withReader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        std::atomic<bool> returned{false};
+        int rescue = -1;  // kept open until the recording is closed
+        std::thread guard([&] {
+            for (int i = 0; i < 500 && !returned; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!returned) rescue = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        });
+        std::string error;
+        const bool started = startRecording(c.path, error);
+        returned = true;
+        guard.join();
+        finishRecording();
+        if (reader >= 0) close(reader);
+        if (rescue >= 0) close(rescue);
+        EXPECT_FALSE(started) << c.name;
+        EXPECT_EQ(error, "not a regular file") << c.name;
+        EXPECT_FALSE(recordingActive()) << c.name;
+        EXPECT_EQ(quitHandler, countQuit) << c.name;
+        EXPECT_EQ(frameClockHooks.tickRan, nullptr) << c.name;
+    }
+    struct stat named {};
+    ASSERT_EQ(stat(fifo.c_str(), &named), 0);
+    EXPECT_TRUE(S_ISFIFO(named.st_mode)) << "the FIFO is left as it was";
+}
+
+TEST_F(Recorder, ARegularFileIsEmptiedFirst) {
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << std::string(10000, 'x');
+    }
     std::string error;
-    StdoutCapture console;
-    ASSERT_TRUE(startRecording("/dev/full", error)) << error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
+    finishRecording();
+    EXPECT_EQ(readAll(path), "# thalassor recording 1\n# size 640 480\n# ticks 0\n");
+}
+
+// A file that may grow to a given size only, as a full disk: the process's
+// file size limit, with the signal that exceeding it sends ignored, so the
+// write fails (EFBIG) instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+    void lift() {
+        if (!ok_) return;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+        ok_ = false;
+    }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+TEST_F(Recorder, AFailedWriteStopsTheRecordingWithOneWarningAndAddsNothingAfter) {
+    // The whole session, for what the cut one must be the start of.
+    std::string error;
+    ASSERT_TRUE(startRecording(path, error)) << error;
     session();
     key(27);
-    EXPECT_EQ(console.text(),
-              "Recording stopped: cannot write to /dev/full (No space left on device)\n");
-    EXPECT_FALSE(recordingActive());
+    const std::string whole = readAll(path);
+    // A cut inside a line, after the first checkpoint, well before the end.
+    const std::size_t room = whole.find("# state 100 ") + 5;
+    ASSERT_LT(room + 100, whole.size());
+
+    fresh();
+    const std::string cut = dir.file("cut.txt");
+    std::string warnings, console;
+    {
+        StdoutCapture err(stderr);
+        StdoutCapture out;
+        {
+            FileSizeLimit limit(room);
+            ASSERT_TRUE(limit.ok());
+            ASSERT_TRUE(startRecording(cut, error)) << error;
+            session();
+            EXPECT_FALSE(recordingActive()) << "the recording stopped at the failed write";
+            limit.lift();
+            // Room again: still nothing more is written, and the quit is
+            // not held up.
+            idle(60);
+            key(27);
+        }
+        warnings = err.text();
+        console = out.text();
+    }
+    EXPECT_EQ(warnings, "Recording stopped: cannot write to " + cut + " (File too large)\n");
+    EXPECT_EQ(console, "") << "warnings go to standard error";
     EXPECT_EQ(quits, 1) << "the program quits as usual";
+    EXPECT_EQ(quitHandler, countQuit);
+    EXPECT_EQ(frameClockHooks.tickRan, nullptr);
+    EXPECT_EQ(readAll(cut), whole.substr(0, room)) << "what went out before the failure, only";
 }
 
 TEST_F(Recorder, WithoutARecordingNothingIsWritten) {

@@ -258,10 +258,31 @@ class RecordingFaults(RecordingTest):
         self.assertTrue(program.alive())
         program.key("Escape")
         self.assert_exits_zero(program)
-        self.assertEqual(program.stdout(),
-                         "Cannot record to %s: No such file or directory; running without a "
-                         "recording\n" % path + harness.CONSOLE_OK)
+        self.assertEqual(self.recorder_lines(program),
+                         ["Cannot record to %s: No such file or directory; running without a "
+                          "recording" % path])
+        self.assertEqual(program.stdout(), harness.CONSOLE_OK, "the warning is on standard error")
         self.assertFalse(os.path.exists(os.path.dirname(path)))
+
+    def recorder_lines(self, program):
+        return [line for line in program.stderr().splitlines()
+                if line.startswith(("Cannot record", "Recording stopped"))]
+
+    def test_a_fifo_is_refused_at_once_and_the_program_runs_on(self):
+        # Opening a FIFO for writing waits for a reader: the program would
+        # freeze with its window open.
+        path = os.path.join(self.dir, "fifo")
+        os.mkfifo(path)
+        program = self.start(path)
+        program.key("Tab")
+        program.after_frames(5)
+        self.assertTrue(program.alive())
+        program.key("Escape")
+        self.assert_exits_zero(program)
+        self.assertEqual(self.recorder_lines(program),
+                         ["Cannot record to %s: not a regular file; running without a recording"
+                          % path])
+        self.assertEqual(program.stdout(), harness.CONSOLE_OK)
 
     def test_without_the_variable_or_with_it_empty_nothing_is_written(self):
         for env in (None, ""):

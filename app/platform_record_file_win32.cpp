@@ -1,0 +1,55 @@
+#include "app/platform_record_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+// Opening does not wait here: a pipe or a device opens at once or fails.
+// What opened is checked before anything is emptied.
+int platformOpenRecordFile(const char* path, std::string& error) {
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    struct _stat64 opened {};
+    if (_fstat64(fd, &opened) != 0 || (opened.st_mode & _S_IFMT) != _S_IFREG) {
+        error = "not a regular file";
+        _close(fd);
+        return -1;
+    }
+    if (_chsize_s(fd, 0) != 0) {
+        error = std::strerror(errno);
+        _close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool platformWriteRecordFile(int file, const char* data, std::size_t length, std::string& error) {
+    while (length > 0) {
+        const unsigned int piece = length > INT_MAX ? INT_MAX : static_cast<unsigned int>(length);
+        const int written = _write(file, data, piece);
+        if (written < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (written == 0) {  // a full disk: no loop without progress
+            error = std::strerror(ENOSPC);
+            return false;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool platformCloseRecordFile(int file, std::string& error) {
+    if (_close(file) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
