@@ -8,6 +8,7 @@
 #include "tools/image_diff.h"
 #include "tools/png_io.h"
 #include "tools/replay.h"
+#include "tools/version.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ const char kUsage[] =
     "  --diff OUT.png  write a picture of the differing pixels (red on the dimmed\n"
     "                  expected picture)\n"
     "  --help          show this help\n"
+    "  --version       show the version\n"
     "\n"
     "Exit status: 0 when the pictures match, 1 when they do not, 2 on bad input.\n";
 
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") return printVersion("thalassor-compare");
         if (arg == "--tolerance" || arg == "--share" || arg == "--diff") {
             if (i + 1 >= argc) return badUsage("option " + arg + " needs a value");
             const std::string value = argv[++i];

@@ -12,6 +12,7 @@
 #include "tools/png_io.h"
 #include "tools/render_setup.h"
 #include "tools/replay.h"
+#include "tools/version.h"
 #include "tools/video_render.h"
 
 namespace {
@@ -46,6 +47,7 @@ const char kUsage[] =
     "  --gl-info       print the renderer and version of the headless OpenGL\n"
     "                  context (which the golden pictures are compared on), and exit\n"
     "  --help          show this help\n"
+    "  --version       show the version\n"
     "\n"
     "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input),\n"
     "in the format of thalassor-trace (see 'thalassor-trace --help').\n"
@@ -134,6 +136,7 @@ int parseOptions(int argc, char** argv, Options& options) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") return printVersion("thalassor-render");
         if (arg == "--gl-info") {
             options.glInfo = true;
             continue;

@@ -8,6 +8,7 @@
 #include "app/platform_file_mode.h"
 #include "tools/is_directory.h"
 #include "tools/texture_art.h"
+#include "tools/version.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ const char kUsage[] =
     "first row at t = 0. The pictures are generated and the same on every run,\n"
     "and both repeat without a seam.\n"
     "\n"
-    "  --help   show this help\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
     "\n"
     "Exit status: 0 on success, 2 on bad input or when a file cannot be written.\n";
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") return printVersion("thalassor-textures");
         if (arg.size() > 1 && arg[0] == '-') return badUsage("unknown option '" + arg + "'");
         if (haveDir) {
             return badUsage("more than one directory given ('" + dir + "' and '" + arg + "')");

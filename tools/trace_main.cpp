@@ -7,6 +7,7 @@
 
 #include "app/platform_file_mode.h"
 #include "tools/replay.h"
+#include "tools/version.h"
 #include "replay/world_json.h"
 
 namespace {
@@ -31,6 +32,7 @@ const char kUsage[] =
     "  --bubbles   include every active bubble slot\n"
     "  --terrain   include the sea floor (tick 0) and the shadow cells (every line)\n"
     "  --help      show this help\n"
+    "  --version   show the version\n"
     "\n"
     "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input).\n"
     "An event with tick T (0 or more, never smaller than the line before) is\n"
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") return printVersion("thalassor-trace");
         if (arg == "--verify") {
             if (argc != 3 || i != 1) {
                 return badUsage("--verify takes the recording and nothing else: "
