@@ -1,7 +1,7 @@
 #include "render/camera.h"
 
 #include "render/gl_headers.h"
-#include "sim/vessel.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "render/gl_headers.h"
 #include "render/materials.h"
-#include "sim/vessel.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/scene_state.h"
 #include "replay/state_hash.h"
 #include "sim/tick.h"
-#include "sim/vessel.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tools/platform_terminal.h"
 

@@ -18,7 +18,7 @@
 #include "app/scene_state.h"
 #include "replay/world_json.h"
 #include "sim/random.h"
-#include "sim/vessel.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tests/golden/tool_runner.h"
 #include "tests/shell/stdout_capture.h"
