@@ -1,5 +1,7 @@
 #include "sim/display_pose.h"
 
+#include <cstring>
+
 #include "sim/crmath.h"
 #include "sim/float_math.h"
 #include "sim/world.h"
@@ -18,4 +20,11 @@ void updateDisplayPose(bool advancePhase) {
         world.bobPhase = addTo(world.bobPhase, 0.01f);
         if (world.bobPhase > 360.0f) world.bobPhase = addTo(world.bobPhase, -360.0);
     }
+}
+
+bool refreshDisplayPose() {
+    const VesselPose before = world.displayPose;
+    updateDisplayPose(false);
+    // Bit for bit: a pose that went from 0 to -0 is a change the hash sees.
+    return std::memcmp(&before, &world.displayPose, sizeof before) != 0;
 }

@@ -57,7 +57,7 @@ void deliverReplayEvent(const ReplayEvent& e) {
             onWindowStatus(a[0]);
             break;
         case ReplayEventKind::Display:
-            updateDisplayPose(false);  // what the frame's drawing does to the world
+            refreshDisplayPose();  // what the program does before it draws a frame
             break;
         case ReplayEventKind::Reshape:
             break;
