@@ -62,6 +62,8 @@ void (*quitHandler)() = exitProcess;
 
 void quitProgram() { quitHandler(); }
 
+namespace {
+
 void handleKeyDown(unsigned char key) {
     world.idleTicks = 0;
     if (key == keys::kEsc || key == keys::kQuit) {
@@ -76,6 +78,8 @@ void handleKeyDown(unsigned char key) {
 void handleKeyUp(unsigned char key) {
     if (int ControlFlags::*flag = heldFlagForKey(key)) world.controls.*flag = 0;
 }
+
+}  // namespace
 
 void onKeyboard(unsigned char key, int, int) { handleKeyDown(key); }
 

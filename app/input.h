@@ -8,9 +8,6 @@
 void quitProgram();
 extern void (*quitHandler)();
 
-void handleKeyDown(unsigned char key);
-void handleKeyUp(unsigned char key);
-
 // Toolkit callbacks; the pointer position of key events is ignored.
 void onKeyboard(unsigned char key, int x, int y);
 void onKeyboardUp(unsigned char key, int x, int y);

@@ -20,7 +20,6 @@ struct Recorder {
     std::int64_t ticks = 0;    // ticks run, counted where the frame clock runs them
     bool sizeWritten = false;  // the '# size' line is out
     std::string early;         // lines that come before it, held until it is written
-    VesselPose poseBeforeFrame{};
     std::string stateLine;     // scratch for the checkpoint line, kept for its capacity
     void (*quit)() = nullptr;  // the quit handler this recording wraps
 };
@@ -109,17 +108,10 @@ void recordEvent(ReplayEventKind kind, int a0, int a1, int a2, int a3) {
     writeLine(eventLine(recorder.ticks, kind, args));
 }
 
-void recordFrameStart() {
+void recordFrame(bool poseRefreshed) {
     if (recorder.file < 0) return;
     writeSizeOnce();
-    recorder.poseBeforeFrame = world.displayPose;
-}
-
-void recordFrameEnd() {
-    if (recorder.file < 0) return;
-    if (std::memcmp(&recorder.poseBeforeFrame, &world.displayPose, sizeof(VesselPose)) != 0) {
-        writeLine(eventLine(recorder.ticks, ReplayEventKind::Display, nullptr));
-    }
+    if (poseRefreshed) writeLine(eventLine(recorder.ticks, ReplayEventKind::Display, nullptr));
 }
 
 void recordTickRan() {

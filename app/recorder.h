@@ -20,11 +20,11 @@ bool recordingActive();
 // so far. Reshapes before the size line are left out: it shows their outcome.
 void recordEvent(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0);
 
-// Around the drawing of each frame: the first writes the size line (and the
-// lines held until then); a frame whose drawing changed the displayed vessel
-// pose is recorded as a display event, since a checkpoint sees that pose.
-void recordFrameStart();
-void recordFrameEnd();
+// Each frame, after the displayed pose's refresh and before the drawing: the
+// first writes the size line (and the lines held until then); a frame whose
+// refresh changed the displayed vessel pose is recorded as a display event,
+// since a checkpoint sees that pose.
+void recordFrame(bool poseRefreshed);
 
 // After each simulation tick: counts it, and after every 50th writes the
 // checkpoint of the state.

@@ -8,6 +8,8 @@
 #include "app/window_setup.h"
 #include "render/camera.h"
 #include "render/scene.h"
+#include "sim/display_pose.h"
+#include "sim/world.h"
 
 static_assert(kWindowHidden == GLUT_HIDDEN, "window status of a hidden window");
 
@@ -18,6 +20,8 @@ namespace {
 void reshapeCallback(int width, int height) {
     recordEvent(ReplayEventKind::Reshape, width, height);
     onReshape(width, height);
+    // A minimised window (height 0) keeps the size it had.
+    if (height != 0) world.window = {width, height};
 }
 void keyboardCallback(unsigned char key, int x, int y) {
     recordEvent(ReplayEventKind::Keyboard, key);
@@ -89,8 +93,7 @@ void attachPopupMenu() {
 }
 
 void onDisplay() {
-    recordFrameStart();
-    drawScene();
-    recordFrameEnd();
+    recordFrame(refreshDisplayPose());
+    drawScene(world);
     glutSwapBuffers();
 }

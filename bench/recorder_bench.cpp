@@ -14,6 +14,7 @@
 #include "replay/state_hash.h"
 #include "sim/bubbles.h"
 #include "sim/tick.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 
 namespace {
@@ -49,8 +50,7 @@ struct ScratchRecording {
             state.SkipWithError(("cannot record: " + error).c_str());
             return;
         }
-        recordFrameStart();
-        recordFrameEnd();
+        recordFrame(false);  // the size line, as the first frame writes it
     }
     ~ScratchRecording() {
         if (started) finishRecording();
@@ -66,16 +66,13 @@ void recordEventLine(benchmark::State& state) {
 }
 BENCHMARK(recordEventLine);
 
-// The hooks around a frame whose drawing left the displayed pose as it was,
-// as it does while the scene runs.
+// A frame's refresh and its record, where the refresh left the displayed
+// pose as it was, as it does while the scene runs.
 void recordFrameHooks(benchmark::State& state) {
     prepareWorld(kStart);
     ScratchRecording recording(state);
     if (!recording.started) return;
-    for (auto _ : state) {
-        recordFrameStart();
-        recordFrameEnd();
-    }
+    for (auto _ : state) recordFrame(refreshDisplayPose());
 }
 BENCHMARK(recordFrameHooks);
 

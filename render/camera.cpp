@@ -1,7 +1,6 @@
 #include "render/camera.h"
 
 #include "render/gl_headers.h"
-#include "sim/vessel.h"
 #include "sim/world.h"
 
 namespace {
@@ -18,8 +17,7 @@ constexpr float kFogColour[4] = {0.4f, 0.4f, 0.4f, 1.0f};
 // The eye sits at the bow tip, 2 units ahead of the vessel's centre.
 constexpr float kBowEyeOffset = 2.0f;
 
-void applyOrbitView() {
-    const OrbitCamera& orbit = world.orbit;
+void applyOrbitView(const OrbitCamera& orbit) {
     glTranslatef(orbit.panX, orbit.panY, orbit.panZ);
     glTranslatef(0.0f, 0.0f, -orbit.distance);
     glRotatef(-orbit.roll, 0.0f, 0.0f, 1.0f);
@@ -30,9 +28,7 @@ void applyOrbitView() {
 
 // The inverse of the vessel's placement followed by a half turn, so the eye
 // looks along the vessel's forward axis with its up on the screen.
-void applyBowView() {
-    updateDisplayPose(false);
-    const VesselPose& pose = world.displayPose;
+void applyBowView(const VesselPose& pose) {
     glTranslatef(0.0f, 0.0f, kBowEyeOffset);
     glRotatef(pose.roll, 0.0f, 0.0f, 1.0f);
     glRotatef(pose.pitch, 1.0f, 0.0f, 0.0f);
@@ -41,8 +37,8 @@ void applyBowView() {
     glTranslatef(-pose.pos.x, -pose.pos.y, -pose.pos.z);
 }
 
-void applyFog() {
-    if (world.viewMode == 1) {
+void applyFog(int viewMode) {
+    if (viewMode == 1) {
         glFogi(GL_FOG_MODE, GL_LINEAR);
         glFogf(GL_FOG_DENSITY, kFogDensity);
         glFogf(GL_FOG_START, kFogStart);
@@ -54,6 +50,12 @@ void applyFog() {
     }
 }
 
+// The 60-degree perspective for a window of this size.
+void applyProjection(int width, int height) {
+    const double aspect = static_cast<double>(width) / height;
+    gluPerspective(kFieldOfViewDegrees, aspect, kNearPlane, kFarPlane);
+}
+
 }  // namespace
 
 void onReshape(int width, int height) {
@@ -63,23 +65,16 @@ void onReshape(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    world.window.width = width;
-    world.window.height = height;
-    applyProjection();
+    applyProjection(width, height);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
 
-void applyProjection() {
-    const double aspect = static_cast<double>(world.window.width) / world.window.height;
-    gluPerspective(kFieldOfViewDegrees, aspect, kNearPlane, kFarPlane);
-}
-
-void applyCamera() {
-    if (world.viewMode == 1) {
-        applyBowView();
+void applyCamera(const WorldState& w) {
+    if (w.viewMode == 1) {
+        applyBowView(w.displayPose);
     } else {
-        applyOrbitView();
+        applyOrbitView(w.orbit);
     }
-    applyFog();
+    applyFog(w.viewMode);
 }

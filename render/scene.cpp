@@ -48,9 +48,9 @@ void loadLamps() {
     }
 }
 
-void drawGroundPlane() {
+void drawGroundPlane(const WorldState& w) {
     setMaterial(GL_FRONT_AND_BACK, groundMaterial);
-    if (world.surfaceTextureLoaded != 0) {
+    if (w.surfaceTextureLoaded != 0) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, kSurfaceTextureName);
     }
@@ -130,29 +130,29 @@ void drawOverhang() {
     drawMeshFilled(overhangMesh);
 }
 
-void drawVesselPiece() {
+void drawVesselPiece(const WorldState& w) {
     beginPiece();
-    drawVessel();
+    drawVessel(w);
 }
 
 // The grid's unit square scaled onto the tank floor; GL_NORMALIZE keeps the
 // normals unit length under the unequal scale.
-void drawSeaFloor() {
+void drawSeaFloor(const WorldState& w) {
     beginPiece();
     glTranslatef(0.0f, 1.0f, 0.0f);
     glTranslatef(-17.95f, 0.0f, -11.95f);
     glScalef(35.8f, 1.0f, 23.8f);
     setMaterial(GL_FRONT_AND_BACK, seaFloorMaterial);
-    if (world.sandTextureLoaded != 0) {
+    if (w.sandTextureLoaded != 0) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, kSandTextureName);
     }
-    drawSeaFloorSurface(world.seaFloor.height, world.seaFloor.size, world.seaFloor.vertexNormals);
+    drawSeaFloorSurface(w.seaFloor, w.causticPhaseA, w.causticPhaseB);
     glDisable(GL_TEXTURE_2D);
     // The surface's colour tracking left the last cell's colour in the
     // ambient reflectance.
     setMaterial(GL_FRONT_AND_BACK, seaFloorMaterial);
-    drawSeaFloorWalls(world.seaFloor.height, world.seaFloor.size);
+    drawSeaFloorWalls(w.seaFloor.height, w.seaFloor.size);
 }
 
 void enableTransparency() {
@@ -178,7 +178,7 @@ void drawTransparentMesh(const PolygonMesh& mesh, const Material& material) {
 
 // One sphere recorded per frame and replayed per bubble, placed by a
 // translation there and back rather than a matrix save.
-void drawBubbles() {
+void drawBubbles(const BubblePool& pool) {
     beginPiece();
     enableTransparency();
     setMaterial(GL_FRONT_AND_BACK, bubbleMaterial);
@@ -187,7 +187,7 @@ void drawBubbles() {
     gluSphere(quadric, 0.1, 6, 6);
     glEndList();
     gluDeleteQuadric(quadric);
-    for (const Bubble& bubble : world.bubbles.slots) {
+    for (const Bubble& bubble : pool.slots) {
         if (bubble.active != 0) {
             glTranslatef(bubble.pos.x, bubble.pos.y, bubble.pos.z);
             glCallList(kBubbleList);
@@ -203,24 +203,24 @@ void beginPiece() {
     saveState();
 }
 
-void drawScene() {
+void drawScene(const WorldState& w) {
     saveState();
     clearFrame();
     setGlobalState();
-    applyCamera();
+    applyCamera(w);
     loadLamps();
     saveState();  // the scene-base state every piece starts from
-    drawGroundPlane();
+    drawGroundPlane(w);
     drawTankBase();
     drawLid();
     drawVentCone();
     drawLamps();
     drawOverhang();
-    drawVesselPiece();
-    drawSeaFloor();
+    drawVesselPiece(w);
+    drawSeaFloor(w);
     drawTransparentMesh(tankGlassMesh, glassMaterial);
     drawTransparentMesh(waterMesh, waterMaterial);
-    drawBubbles();
+    drawBubbles(w.bubbles);
     restoreState();
     restoreState();
 }

@@ -11,15 +11,14 @@ constexpr double kTwoPi = 6.2831855f;  // 2 pi as stored in single precision
 
 // Brightness of the light ripples at grid corner (i, j), darkened by the
 // shadow there; never below 0.
-double rippleBrightness(int i, int j, int size) {
+double rippleBrightness(const SeaFloor& floor, double phaseA, double phaseB, int i, int j) {
+    const int size = floor.size;
     const double last = size - 1;
     const double u = (i / last) * kTwoPi;
     const double v = (j / last) * kTwoPi;
-    const double phaseA = world.causticPhaseA;
-    const double phaseB = world.causticPhaseB;
     const double w1 = std::cos(double(1.6f) * u - double(0.4f) * v - double(1.4f) * std::cos(phaseB));
     const double w2 = std::cos(double(1.3f) * (u + v) + double(1.1f) * std::cos(phaseA));
-    const double shadow = world.seaFloor.shadow[i * size + j];
+    const double shadow = floor.shadow[i * size + j];
     const double b = (0.5 * w1 + double(0.2f) * w2) * double(0.4f) + double(0.4f) + 2.0 * shadow;
     return b < 0.0 ? 0.0 : b;
 }
@@ -33,7 +32,10 @@ void sendSurfaceVertex(const float* heights, int size, const Vec3* vertexNormals
 
 }  // namespace
 
-void drawSeaFloorSurface(const float* heights, int size, const Vec3* vertexNormals) {
+void drawSeaFloorSurface(const SeaFloor& floor, float causticPhaseA, float causticPhaseB) {
+    const float* heights = floor.height;
+    const int size = floor.size;
+    const Vec3* vertexNormals = floor.vertexNormals;
     glShadeModel(GL_SMOOTH);
     // The per-cell colour carries the ripples and the shadow in the ambient
     // term, which the material leaves at zero.
@@ -43,7 +45,7 @@ void drawSeaFloorSurface(const float* heights, int size, const Vec3* vertexNorma
     const int last = size - 1;
     for (int i = 0; i < last; ++i) {
         for (int j = 0; j < last; ++j) {
-            const double b = rippleBrightness(i, j, size);
+            const double b = rippleBrightness(floor, causticPhaseA, causticPhaseB, i, j);
             glColor4f(static_cast<float>(double(0.8f) * b), static_cast<float>(double(0.4f) * b), 0.0f,
                       1.0f);
             sendSurfaceVertex(heights, size, vertexNormals, i, j);

@@ -3,9 +3,9 @@
 // four side walls down to local height 0.
 #pragma once
 
-#include "sim/vec3.h"
+#include "sim/world.h"
 
-// Reads the shadow grid and the two ripple phases from the world record.
-void drawSeaFloorSurface(const float* heights, int size, const Vec3* vertexNormals);
+// The grid's heights, normals and shadow, lit by ripples of the two phases.
+void drawSeaFloorSurface(const SeaFloor& floor, float causticPhaseA, float causticPhaseB);
 
 void drawSeaFloorWalls(const float* heights, int size);

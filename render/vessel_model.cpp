@@ -2,13 +2,11 @@
 
 #include "render/gl_headers.h"
 #include "render/materials.h"
-#include "sim/vessel.h"
 #include "sim/world.h"
 
 namespace {
 
-void placeVessel() {
-    const VesselPose& pose = world.displayPose;
+void placeVessel(const VesselPose& pose) {
     glTranslatef(pose.pos.x, pose.pos.y, pose.pos.z);
     glRotatef(pose.heading, 0.0f, 1.0f, 0.0f);
     glRotatef(pose.pitch, 1.0f, 0.0f, 0.0f);
@@ -44,14 +42,14 @@ void drawBladePair(GLUquadric* quadric, double startAngle, double sweep) {
 
 // Two blades facing forward, then the frame turned over for two facing
 // backwards at the mirrored angles; each blade sweeps speed + 30 degrees.
-void drawPropeller(GLUquadric* quadric) {
+void drawPropeller(GLUquadric* quadric, const Propeller& propeller) {
     setMaterial(GL_FRONT_AND_BACK, propellerMaterial);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
     glRotatef(-180.0f, 0.0f, 1.0f, 0.0f);
     glTranslatef(0.0f, 0.0f, -1.0f);
     glTranslatef(0.0f, 0.0f, -0.5f);
-    const double angle = world.propeller.angle;
-    const double sweep = double(world.propeller.speed) + 30.0;
+    const double angle = propeller.angle;
+    const double sweep = double(propeller.speed) + 30.0;
     drawBladePair(quadric, angle, sweep);
     glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
     drawBladePair(quadric, angle, sweep);
@@ -59,11 +57,11 @@ void drawPropeller(GLUquadric* quadric) {
 
 // Mast up from the centre, head at its top, eyepiece towards the bow when
 // the turn is 0, closed by the lens.
-void drawPeriscope(GLUquadric* quadric) {
-    const float length = world.periscope.length;
+void drawPeriscope(GLUquadric* quadric, const Periscope& periscope) {
+    const float length = periscope.length;
     setMaterial(GL_FRONT_AND_BACK, hullMaterial);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    glRotatef(world.periscope.turn, 0.0f, 0.0f, 1.0f);
+    glRotatef(periscope.turn, 0.0f, 0.0f, 1.0f);
     gluCylinder(quadric, 0.2, 0.2, length, 12, 6);
     glTranslatef(0.0f, 0.0f, length);
     gluSphere(quadric, 0.2, 12, 6);
@@ -76,16 +74,15 @@ void drawPeriscope(GLUquadric* quadric) {
 
 }  // namespace
 
-void drawVessel() {
+void drawVessel(const WorldState& w) {
     setMaterial(GL_FRONT_AND_BACK, hullMaterial);
     GLUquadric* quadric = gluNewQuadric();
-    updateDisplayPose(false);
-    placeVessel();
+    placeVessel(w.displayPose);
     glPushMatrix();
     drawHull(quadric);
     drawFinDisk(quadric);
-    drawPropeller(quadric);
+    drawPropeller(quadric, w.propeller);
     glPopMatrix();
-    drawPeriscope(quadric);
+    drawPeriscope(quadric, w.periscope);
     gluDeleteQuadric(quadric);
 }

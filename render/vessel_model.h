@@ -2,6 +2,9 @@
 // cap, fin disk, four propeller blades and the periscope.
 #pragma once
 
-// Refreshes displayPose (no phase advance) and leaves the model-view matrix
-// in the periscope's frame; the caller restores it.
-void drawVessel();
+#include "sim/world.h"
+
+// At the displayed pose as it stands (the frame's caller refreshes it);
+// leaves the model-view matrix in the periscope's frame, which the caller
+// restores.
+void drawVessel(const WorldState& w);

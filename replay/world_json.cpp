@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string_view>
+#include <type_traits>
 
 #include "sim/random.h"
-#include "sim/world.h"
+#include "sim/world_fields.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : out_(out) {}
 
-    void beginObject(const char* key = nullptr) {
+    void beginObject(std::string_view key = {}) {
         name(key);
         out_ += '{';
         first_ = true;
@@ -22,7 +23,7 @@ public:
         out_ += '}';
         first_ = false;
     }
-    void beginArray(const char* key = nullptr) {
+    void beginArray(std::string_view key = {}) {
         name(key);
         out_ += '[';
         first_ = true;
@@ -31,7 +32,7 @@ public:
         out_ += ']';
         first_ = false;
     }
-    void number(const char* key, double v) {
+    void number(std::string_view key, double v) {
         name(key);
         // JSON has no NaN or infinity: such a value goes out as a string that
         // names it, so a trace of a broken state still parses.
@@ -49,29 +50,25 @@ public:
             std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
         out_.append(buf, r.ptr);
     }
-    void integer(const char* key, std::int64_t v) {
+    void integer(std::string_view key, std::int64_t v) {
         name(key);
         char buf[24];
         const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
         out_.append(buf, r.ptr);
     }
-    void boolean(const char* key, bool v) {
-        name(key);
-        out_ += v ? "true" : "false";
-    }
-    void vec3(const char* key, const Vec3& v) {
+    void vec3(std::string_view key, const Vec3& v) {
         beginArray(key);
-        number(nullptr, v.x);
-        number(nullptr, v.y);
-        number(nullptr, v.z);
+        number({}, v.x);
+        number({}, v.y);
+        number({}, v.z);
         endArray();
     }
 
 private:
-    void name(const char* key) {
+    void name(std::string_view key) {
         if (!first_) out_ += ", ";
         first_ = false;
-        if (key != nullptr) {
+        if (!key.empty()) {
             out_ += '"';
             out_ += key;
             out_ += "\": ";
@@ -82,65 +79,51 @@ private:
     bool first_ = true;
 };
 
-void writeVessel(JsonWriter& w, const Vessel& v) {
-    w.beginObject("vessel");
-    w.vec3("pos", v.pos);
-    w.number("pitch", v.pitch);
-    w.number("heading", v.heading);
-    w.number("roll", v.roll);
-    w.vec3("vel", v.vel);
-    w.number("pitchRate", v.pitchRate);
-    w.number("headingRate", v.headingRate);
-    w.number("rollRate", v.rollRate);
-    w.beginArray("lastSide");
-    w.integer(nullptr, v.lastSideX);
-    w.integer(nullptr, v.lastSideY);
-    w.integer(nullptr, v.lastSideZ);
+// A field as the state line prints it: a scalar, or an array for a Vec3 and
+// for a run of fields printed together.
+template <class T>
+void writeField(JsonWriter& w, std::string_view key, const T* first, int count) {
+    auto scalar = [&](std::string_view k, T v) {
+        if constexpr (std::is_same_v<T, float>) {
+            w.number(k, v);
+        } else {
+            w.integer(k, v);
+        }
+    };
+    if (count == 1) {
+        scalar(key, *first);
+        return;
+    }
+    w.beginArray(key);
+    for (int i = 0; i < count; ++i) scalar({}, first[i]);
     w.endArray();
-    w.endObject();
 }
 
-void writeControls(JsonWriter& w, const ControlFlags& c) {
-    w.beginObject("controls");
-    w.integer("pitchDown", c.pitchDown);
-    w.integer("pitchUp", c.pitchUp);
-    w.integer("turnLeft", c.turnLeft);
-    w.integer("turnRight", c.turnRight);
-    w.integer("moveForward", c.moveForward);
-    w.integer("moveBack", c.moveBack);
-    w.integer("strafeLeft", c.strafeLeft);
-    w.integer("strafeRight", c.strafeRight);
-    w.integer("rise", c.rise);
-    w.integer("sink", c.sink);
-    w.integer("rollLeft", c.rollLeft);
-    w.integer("rollRight", c.rollRight);
-    w.integer("fireBurst", c.fireBurst);
-    w.integer("periscopeUp", c.periscopeUp);
-    w.integer("periscopeDown", c.periscopeDown);
-    w.integer("periscopeTurnPos", c.periscopeTurnPos);
-    w.integer("periscopeTurnNeg", c.periscopeTurnNeg);
-    w.endObject();
+// Every field the walk marks as part of the state, in the walk's order;
+// "vessel.pos" goes into the object "vessel" as "pos".
+void writeStateFields(JsonWriter& w, const WorldState& s) {
+    std::string_view open;  // the object being written, empty at the top level
+    visitWorldFields(s, [&](const FieldName& name, const auto* first, int count) {
+        if (name.trace != FieldTrace::State) return;
+        const std::string_view path = name.path;
+        const std::size_t dot = path.find('.');
+        const std::string_view group = dot == std::string_view::npos ? std::string_view{}
+                                                                      : path.substr(0, dot);
+        if (group != open) {
+            if (!open.empty()) w.endObject();
+            if (!group.empty()) w.beginObject(group);
+            open = group;
+        }
+        writeField(w, group.empty() ? path : path.substr(dot + 1), first, count);
+    });
+    if (!open.empty()) w.endObject();
 }
 
-void writeAutopilot(JsonWriter& w, const Autopilot& a) {
-    w.beginObject("autopilot");
-    w.integer("on", a.on);
-    w.integer("startedByIdle", a.startedByIdle);
-    w.integer("turnAction", a.turnAction);
-    w.integer("thrustAction", a.thrustAction);
-    w.integer("turnTimer", a.turnTimer);
-    w.integer("thrustTimer", a.thrustTimer);
-    w.integer("cameraTourOn", a.cameraTourOn);
-    w.number("pitchRate", a.pitchRate);
-    w.number("yawRate", a.yawRate);
-    w.number("distanceRate", a.distanceRate);
-    w.number("targetPitch", a.targetPitch);
-    w.number("targetYaw", a.targetYaw);
-    w.number("targetDistance", a.targetDistance);
-    w.endObject();
-}
-
-void writeBubbles(JsonWriter& w, const BubblePool& pool, bool slots) {
+// The pool: how many slots are active and the sum of their positions (a
+// cheap check of them all), then the pool's own fields, then each active
+// slot in full as [slot, its fields...] when asked.
+void writeBubbles(JsonWriter& w, const WorldState& s, bool slots) {
+    const BubblePool& pool = s.bubbles;
     int active = 0;
     double sx = 0.0, sy = 0.0, sz = 0.0;
     for (const Bubble& b : pool.slots) {
@@ -152,28 +135,33 @@ void writeBubbles(JsonWriter& w, const BubblePool& pool, bool slots) {
     }
     w.beginObject("bubbles");
     w.integer("active", active);
-    w.integer("lastSlot", pool.lastSlot);
-    w.beginArray("sum");
-    w.number(nullptr, sx);
-    w.number(nullptr, sy);
-    w.number(nullptr, sz);
-    w.endArray();
-    if (slots) {
-        w.beginArray("slots");
-        for (int i = 0; i < kBubbleSlots; ++i) {
-            const Bubble& b = pool.slots[i];
-            if (b.active == 0) continue;
-            w.beginArray();
-            w.integer(nullptr, i);
-            w.number(nullptr, b.pos.x);
-            w.number(nullptr, b.pos.y);
-            w.number(nullptr, b.pos.z);
-            w.number(nullptr, b.vel.x);
-            w.number(nullptr, b.vel.y);
-            w.number(nullptr, b.vel.z);
-            w.integer(nullptr, b.life);
-            w.endArray();
+    int entry = -2;  // the slot whose entry is open; -1 before the first
+    visitWorldFields(s, [&](const FieldName& name, const auto* first, int count) {
+        if (name.trace != FieldTrace::Bubbles) return;
+        if (name.slot < 0) {
+            writeField(w, std::string_view(name.path).substr(sizeof "bubbles." - 1), first, count);
+            return;
         }
+        if (entry == -2) {
+            w.beginArray("sum");
+            w.number({}, sx);
+            w.number({}, sy);
+            w.number({}, sz);
+            w.endArray();
+            if (slots) w.beginArray("slots");
+            entry = -1;
+        }
+        if (!slots || pool.slots[name.slot].active == 0) return;
+        if (name.slot != entry) {
+            if (entry >= 0) w.endArray();
+            w.beginArray();
+            w.integer({}, name.slot);
+            entry = name.slot;
+        }
+        for (int i = 0; i < count; ++i) writeField(w, {}, first + i, 1);
+    });
+    if (slots) {
+        if (entry >= 0) w.endArray();
         w.endArray();
     }
     w.endObject();
@@ -184,16 +172,16 @@ void writeSeaFloor(JsonWriter& w, const SeaFloor& floor) {
     w.beginObject("seaFloor");
     w.integer("size", n);
     w.beginArray("height");
-    for (int i = 0; i < n * n; ++i) w.number(nullptr, floor.height[i]);
+    for (int i = 0; i < n * n; ++i) w.number({}, floor.height[i]);
     w.endArray();
     w.beginArray("vertexNormals");
-    for (int i = 0; i < n * n; ++i) w.vec3(nullptr, floor.vertexNormals[i]);
+    for (int i = 0; i < n * n; ++i) w.vec3({}, floor.vertexNormals[i]);
     w.endArray();
     w.beginArray("faceNormals");
     for (int i = 0; i < n - 1; ++i) {
         for (int j = 0; j < n - 1; ++j) {
-            w.vec3(nullptr, floor.faceNormals[2 * (i * n + j)]);
-            w.vec3(nullptr, floor.faceNormals[2 * (i * n + j) + 1]);
+            w.vec3({}, floor.faceNormals[2 * (i * n + j)]);
+            w.vec3({}, floor.faceNormals[2 * (i * n + j) + 1]);
         }
     }
     w.endArray();
@@ -208,9 +196,9 @@ void writeShadow(JsonWriter& w, const SeaFloor& floor) {
             const float v = floor.shadow[r * n + c];
             if (v == 0.0f) continue;
             w.beginArray();
-            w.integer(nullptr, r);
-            w.integer(nullptr, c);
-            w.number(nullptr, v);
+            w.integer({}, r);
+            w.integer({}, c);
+            w.number({}, v);
             w.endArray();
         }
     }
@@ -225,53 +213,8 @@ void appendWorldJson(std::string& out, std::int64_t tick, const WorldJsonOptions
     w.beginObject();
     w.integer("tick", tick);
     w.integer("rng", randomState());
-    writeVessel(w, s.vessel);
-
-    w.beginObject("displayPose");
-    w.vec3("pos", s.displayPose.pos);
-    w.number("pitch", s.displayPose.pitch);
-    w.number("heading", s.displayPose.heading);
-    w.number("roll", s.displayPose.roll);
-    w.endObject();
-
-    w.beginObject("orbit");
-    w.number("distance", s.orbit.distance);
-    w.number("pitch", s.orbit.pitch);
-    w.number("yaw", s.orbit.yaw);
-    w.number("panX", s.orbit.panX);
-    w.number("panY", s.orbit.panY);
-    w.endObject();
-
-    w.integer("viewMode", s.viewMode);
-    w.integer("paused", s.paused);
-    w.integer("stepRequested", s.stepRequested);
-    w.integer("idleTicks", s.idleTicks);
-    w.number("wakeBudget", s.wakeBudget);
-    w.number("bobPhase", s.bobPhase);
-    w.number("causticPhaseA", s.causticPhaseA);
-    w.number("causticPhaseB", s.causticPhaseB);
-    writeControls(w, s.controls);
-    writeAutopilot(w, s.autopilot);
-
-    w.beginObject("propeller");
-    w.number("angle", s.propeller.angle);
-    w.number("speed", s.propeller.speed);
-    w.endObject();
-
-    w.beginObject("periscope");
-    w.number("length", s.periscope.length);
-    w.number("turn", s.periscope.turn);
-    w.endObject();
-
-    w.beginObject("mouse");
-    w.integer("leftDown", s.mouse.leftDown);
-    w.integer("middleDown", s.mouse.middleDown);
-    w.integer("rightDown", s.mouse.rightDown);
-    w.integer("x", s.mouse.x);
-    w.integer("y", s.mouse.y);
-    w.endObject();
-
-    writeBubbles(w, s.bubbles, options.bubbleSlots);
+    writeStateFields(w, s);
+    writeBubbles(w, s, options.bubbleSlots);
     if (options.seaFloor) writeSeaFloor(w, s.seaFloor);
     if (options.shadow) writeShadow(w, s.seaFloor);
     w.endObject();

@@ -5,7 +5,8 @@
 #include "sim/crmath.h"
 #include "sim/float_math.h"
 #include "sim/random.h"
-#include "sim/vessel.h"
+#include "sim/tank.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 
 namespace {
@@ -14,18 +15,18 @@ using floatmath::addTo;
 using floatmath::scaled;
 
 // The overhang's catch box for bubbles, and its underside.
-constexpr float kCatchMinX = -5.0f;
-constexpr float kCatchMaxX = 5.0f;
-constexpr float kCatchMinZ = -12.0f;
-constexpr float kCatchMaxZ = -7.0f;
+constexpr float kCatchMinX = tank::kSlabMinX;
+constexpr float kCatchMaxX = tank::kSlabMaxX;
+constexpr float kCatchMinZ = tank::kSlabMinZ;
+constexpr float kCatchMaxZ = tank::kSlabMaxZ;
 constexpr float kCatchCeiling = 7.9f;
 constexpr float kCaughtBounce = 0.2f;
 constexpr float kCaughtNudge = 0.0001f;  // toward the open edge at z = -7
 
-constexpr float kSurfaceY = 13.0f;
+constexpr float kSurfaceY = tank::kSurfaceY;
 constexpr float kBottomY = 1.0f;
-constexpr float kWallX = 17.9f;
-constexpr float kWallZ = 11.9f;
+constexpr float kWallX = tank::kBubbleWallX;
+constexpr float kWallZ = tank::kBubbleWallZ;
 
 constexpr float kSurfaceLifeScale = 0.0015259255f;  // 50/32767
 constexpr float kSurfaceLifeMin = 80.0f;

@@ -2,6 +2,9 @@
 // sum or product back into a float field, rounding once.
 #pragma once
 
+// Angles are stored in degrees; the formulas take radians.
+constexpr float kDegreesToRadians = 0.017453292f;
+
 namespace floatmath {
 
 inline float addTo(float value, double delta) { return static_cast<float>(value + delta); }

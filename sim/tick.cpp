@@ -3,6 +3,7 @@
 #include "sim/float_math.h"
 #include "sim/autopilot.h"
 #include "sim/bubbles.h"
+#include "sim/display_pose.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 

@@ -7,6 +7,7 @@
 #include "sim/bubbles.h"
 #include "sim/sea_floor_cell.h"
 #include "sim/shadow.h"
+#include "sim/tank.h"
 #include "sim/world.h"
 
 namespace {
@@ -28,23 +29,22 @@ constexpr float kQuarterTurn = 1.5707964f;
 
 constexpr float kDamping = 0.89f;
 constexpr float kRollReturn = 0.98f;
-constexpr float kWallX = 15.9f;
-constexpr float kWallZ = 9.9f;
+constexpr float kWallX = tank::kVesselWallX;
+constexpr float kWallZ = tank::kVesselWallZ;
 constexpr float kFloorClearance = 3.1f;
 constexpr float kSurfaceNoseUpY = 12.6f;
-constexpr float kSurfaceY = 13.0f;
-constexpr float kCeilingY = 14.0f;
+constexpr float kSurfaceY = tank::kSurfaceY;
+constexpr float kCeilingY = tank::kVesselCeilingY;
 constexpr float kSurfaceSink = 0.002f;
 constexpr float kNoseUpPitch = -5.0f;
 constexpr float kNoseDownKick = 0.04f;
 constexpr float kPitchLimit = 60.0f;
 constexpr float kRollLimit = 45.0f;
 
-// The overhang as the motion sees it: a slab x -5..5, y 7..7.1, z -12..-7,
-// against a vessel box of +-1.75 in x and z and y-2.75..y+0.75.
+// The overhang as the motion sees it: the slab against a vessel box of
+// +-1.75 in x and z and y-2.75..y+0.75.
 constexpr double kBoxHalf = 1.75;
 constexpr double kBoxDrop = 1.0;
-constexpr float kSlabTop = 7.1f;
 
 // Side of the slab per axis: -1 lower, 0 within, +1 upper.
 int slabSide(double low, double high, double slabLow, double slabHigh) {
@@ -105,9 +105,10 @@ void applyWaterSurface(Vessel& v) {
 // Pushes the vessel back out of the slab through the side it came from.
 void applyOverhang(Vessel& v) {
     const double x = v.pos.x, y = v.pos.y, z = v.pos.z;
-    const int sideX = slabSide(x - kBoxHalf, x + kBoxHalf, -5.0, 5.0);
-    const int sideY = slabSide(y - kBoxHalf - kBoxDrop, y + kBoxHalf - kBoxDrop, 7.0, kSlabTop);
-    const int sideZ = slabSide(z - kBoxHalf, z + kBoxHalf, -12.0, -7.0);
+    const int sideX = slabSide(x - kBoxHalf, x + kBoxHalf, tank::kSlabMinX, tank::kSlabMaxX);
+    const int sideY = slabSide(y - kBoxHalf - kBoxDrop, y + kBoxHalf - kBoxDrop, tank::kSlabMinY,
+                               tank::kSlabMaxY);
+    const int sideZ = slabSide(z - kBoxHalf, z + kBoxHalf, tank::kSlabMinZ, tank::kSlabMaxZ);
     if (sideX != 0 || sideY != 0 || sideZ != 0) {
         v.lastSideX = sideX;
         v.lastSideY = sideY;
@@ -169,8 +170,6 @@ void movePeriscope() {
     if (p.length < kPeriscopeMin) p.length = kPeriscopeMin;
 }
 
-}  // namespace
-
 void thrustForward(float amount) {
     addThrustSideEffects();
     Vessel& v = world.vessel;
@@ -208,6 +207,8 @@ void thrustVertical(float amount) {
     v.vel.z = addTo(v.vel.z, crmath::sin(h2) * sinP * a);
     v.vel.y = addTo(v.vel.y, -(crmath::cos(p) * crmath::cos(r) * a));
 }
+
+}  // namespace
 
 void applyControls() {
     const ControlFlags& c = world.controls;
@@ -268,18 +269,4 @@ void moveVessel() {
     applyWaterSurface(v);
     applyOverhang(v);
     applyAttitudeLimits(v);
-}
-
-void updateDisplayPose(bool advancePhase) {
-    const Vessel& v = world.vessel;
-    VesselPose& pose = world.displayPose;
-    const double phase = world.bobPhase;
-    pose.pos = v.pos;
-    pose.heading = v.heading;
-    pose.pitch = static_cast<float>(v.pitch + 1.5 * crmath::sin(2.0 * phase));
-    pose.roll = static_cast<float>(v.roll + 1.5 * crmath::cos(phase));
-    if (advancePhase) {
-        world.bobPhase = addTo(world.bobPhase, 0.01f);
-        if (world.bobPhase > 360.0f) world.bobPhase = addTo(world.bobPhase, -360.0);
-    }
 }

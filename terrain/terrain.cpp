@@ -8,6 +8,12 @@ namespace {
 constexpr float kDrawScale = 3.05185094e-05f;  // the float nearest to 1/32767
 constexpr float kRangeDecay = 0.9f;            // per level of recursion
 
+// lo + r * (hi - lo) / 32767 for the next random draw r, evaluated in double.
+double randomRange(double lo, double hi) {
+    const double r = randomInt();
+    return ((r * (hi - lo)) * kDrawScale) + lo;
+}
+
 // Sets an unset element to displacement + mean; a set one keeps its value
 // and takes no draw.
 void setIfUnset(float* grid, int index, double lo, double hi, double mean) {
@@ -36,31 +42,7 @@ Vec3 cellMean(const Vec3* faceNormals, int cellIndex) {
     return scaledBy(sum(faceNormals[2 * cellIndex], faceNormals[2 * cellIndex + 1]), 0.5);
 }
 
-}  // namespace
-
-double randomRange(double lo, double hi) {
-    const double r = randomInt();
-    return ((r * (hi - lo)) * kDrawScale) + lo;
-}
-
-void generateSeaFloor(float* grid, int size, Vec3* faceNormals, Vec3* vertexNormals, float base,
-                      float range) {
-    if (size < 1 || size > kGridCapacity) return;
-    for (int i = 0; i < size * size; ++i) {
-        grid[i] = kUnsetHeight;
-    }
-    const int last = size - 1;
-    const int corners[4] = {0, last, last * size, last * size + last};
-    for (int corner : corners) {
-        if (grid[corner] == kUnsetHeight) {
-            grid[corner] = static_cast<float>(randomRange(-static_cast<double>(range), range) + base);
-        }
-    }
-    const float halfRange = static_cast<float>(static_cast<double>(range) * 0.5);
-    subdivideSquare(grid, size, halfRange, 0, 0, last, last);
-    computeSeaFloorNormals(grid, size, faceNormals, vertexNormals);
-}
-
+// One recursive step on columns c0..c1 and rows r0..r1, corners included.
 void subdivideSquare(float* grid, int size, float range, int c0, int r0, int c1, int r1) {
     const int cm = (c0 + c1) / 2;
     const int rm = (r0 + r1) / 2;
@@ -85,6 +67,26 @@ void subdivideSquare(float* grid, int size, float range, int c0, int r0, int c1,
     subdivideSquare(grid, size, next, cm, r0, c1, rm);
     subdivideSquare(grid, size, next, c0, rm, cm, r1);
     subdivideSquare(grid, size, next, cm, rm, c1, r1);
+}
+
+}  // namespace
+
+void generateSeaFloor(float* grid, int size, Vec3* faceNormals, Vec3* vertexNormals, float base,
+                      float range) {
+    if (size < 1 || size > kGridCapacity) return;
+    for (int i = 0; i < size * size; ++i) {
+        grid[i] = kUnsetHeight;
+    }
+    const int last = size - 1;
+    const int corners[4] = {0, last, last * size, last * size + last};
+    for (int corner : corners) {
+        if (grid[corner] == kUnsetHeight) {
+            grid[corner] = static_cast<float>(randomRange(-static_cast<double>(range), range) + base);
+        }
+    }
+    const float halfRange = static_cast<float>(static_cast<double>(range) * 0.5);
+    subdivideSquare(grid, size, halfRange, 0, 0, last, last);
+    computeSeaFloorNormals(grid, size, faceNormals, vertexNormals);
 }
 
 void computeSeaFloorNormals(const float* heights, int size, Vec3* faceNormals, Vec3* vertexNormals) {

@@ -7,16 +7,10 @@
 
 constexpr float kUnsetHeight = -1.0f;  // marks an element without a height yet
 
-// lo + r * (hi - lo) / 32767 for the next random draw r, evaluated in double.
-double randomRange(double lo, double hi);
-
 // Fills the size x size grid (1 <= size <= 40; other sizes leave it
 // untouched) and computes its normals. Takes exactly size * size draws.
 void generateSeaFloor(float* grid, int size, Vec3* faceNormals, Vec3* vertexNormals, float base,
                       float range);
-
-// One recursive step on columns c0..c1 and rows r0..r1, corners included.
-void subdivideSquare(float* grid, int size, float range, int c0, int r0, int c1, int r1);
 
 // Two unit normals per cell (elements 2 * (i * size + j) and + 1) and one per
 // point, in the grid's unit-square coordinates.

@@ -21,6 +21,7 @@ extern "C" {
 #include "render/camera.h"
 #include "render/gl_headers.h"
 #include "render/scene.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tools/render_setup.h"
 
@@ -176,7 +177,8 @@ void drawFrame(WorkerSide& w) {
     w.nextSlot = (w.nextSlot + 1) % kSlotsPerWorker;
     unsigned char* out = slotMemory(w.shared, w.job->width, w.job->height, w.index, slot);
 
-    drawScene();
+    refreshDisplayPose();
+    drawScene(world);
     // The drawing size is the viewport the reshape work last set.
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);

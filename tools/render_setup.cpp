@@ -4,6 +4,7 @@
 #include "render/meshes.h"
 #include "render/scene.h"
 #include "render/texture.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 
 namespace {
@@ -48,7 +49,8 @@ bool setUpRendering(const std::string& textureDir, int width, int height, Render
 void tearDownRendering(RenderSetup& setup) { destroyOffscreenContext(setup.context); }
 
 void renderFrame(int width, int height, RgbaImage& image) {
-    drawScene();
+    refreshDisplayPose();
+    drawScene(world);
     image.width = width;
     image.height = height;
     readFramePixels(width, height, image.pixels);

@@ -9,7 +9,7 @@
 #include "app/scene_state.h"
 #include "replay/state_hash.h"
 #include "sim/tick.h"
-#include "sim/vessel.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tools/platform_terminal.h"
 
@@ -57,7 +57,7 @@ void deliverReplayEvent(const ReplayEvent& e) {
             onWindowStatus(a[0]);
             break;
         case ReplayEventKind::Display:
-            updateDisplayPose(false);  // what the frame's drawing does to the world
+            refreshDisplayPose();  // what the program does before it draws a frame
             break;
         case ReplayEventKind::Reshape:
             break;

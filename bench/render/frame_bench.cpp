@@ -9,6 +9,7 @@
 
 #include "render/gl_headers.h"
 #include "render/scene.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tools/render_setup.h"
 #include "tools/replay.h"
@@ -64,7 +65,8 @@ void frame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        drawScene();
+        refreshDisplayPose();
+        drawScene(world);
         glFinish();
     }
     state.counters["bubbles"] = countActive();

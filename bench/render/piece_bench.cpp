@@ -77,7 +77,7 @@ void beginFrameBase() {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_NORMALIZE);
     glEnable(GL_CULL_FACE);
-    applyCamera();
+    applyCamera(world);
     glEnable(GL_LIGHT0);
     for (int i = 0; i < kLampCount; ++i) setLight(GL_LIGHT0 + i, lights[i]);
 }
@@ -188,13 +188,13 @@ void drawPiece(Piece piece) {
         setMaterial(GL_FRONT_AND_BACK, seaFloorMaterial);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, kSandTextureName);
-        drawSeaFloorSurface(world.seaFloor.height, world.seaFloor.size, world.seaFloor.vertexNormals);
+        drawSeaFloorSurface(world.seaFloor, world.causticPhaseA, world.causticPhaseB);
         glDisable(GL_TEXTURE_2D);
         setMaterial(GL_FRONT_AND_BACK, seaFloorMaterial);
         drawSeaFloorWalls(world.seaFloor.height, world.seaFloor.size);
         break;
     case kVessel:
-        drawVessel();
+        drawVessel(world);
         break;
     case kGlassAndWater:
         glTranslatef(0.0f, 1.0f, 0.0f);

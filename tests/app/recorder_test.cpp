@@ -28,7 +28,7 @@
 #include "app/scene_state.h"
 #include "replay/world_json.h"
 #include "sim/random.h"
-#include "sim/vessel.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tests/golden/tool_runner.h"
 #include "tests/shell/stdout_capture.h"
@@ -117,13 +117,8 @@ protected:
         world.window.width = w;
         world.window.height = h;
     }
-    // What a frame does to the world: the camera and the vessel model
-    // refresh the displayed pose.
-    static void frame() {
-        recordFrameStart();
-        updateDisplayPose(false);
-        recordFrameEnd();
-    }
+    // What the program does for a frame before it draws it.
+    static void frame() { recordFrame(refreshDisplayPose()); }
     // One idle call that runs n ticks, then its frame.
     static void idle(int n) {
         runTicks(n);

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+
+#include "sim/tank.h"
 
 namespace {
 
-constexpr float kWallX = 15.9f;
-constexpr float kWallZ = 9.9f;
-constexpr float kSurfaceCeiling = 14.0f;
+constexpr float kWallX = tank::kVesselWallX;
+constexpr float kWallZ = tank::kVesselWallZ;
+constexpr float kSurfaceCeiling = tank::kVesselCeilingY;
 constexpr float kPitchLimit = 60.0f;
 constexpr float kRollLimit = 45.0f;
 constexpr float kPeriscopeMin = 1.5f;

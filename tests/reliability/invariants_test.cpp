@@ -183,14 +183,14 @@ TEST_F(StartedWorld, ReportNonFiniteValueInEveryFloatField) {
 }
 
 TEST(FieldNames, NameSlotsCellsAndComponents) {
-    EXPECT_EQ(describeField(FieldName{"vessel.pos", -1, true}, 1, 3), "vessel.pos.y");
-    EXPECT_EQ(describeField(FieldName{"bubbles.slots[].vel", 42, true}, 2, 3),
+    EXPECT_EQ(describeField(FieldName{"vessel.pos", -1, true, FieldTrace::State}, 1, 3), "vessel.pos.y");
+    EXPECT_EQ(describeField(FieldName{"bubbles.slots[].vel", 42, true, FieldTrace::Bubbles}, 2, 3),
               "bubbles.slots[42].vel.z");
-    EXPECT_EQ(describeField(FieldName{"seaFloor.vertexNormals", -1, true}, 7, 3 * kGridCells),
+    EXPECT_EQ(describeField(FieldName{"seaFloor.vertexNormals", -1, true, FieldTrace::SeaFloor}, 7, 3 * kGridCells),
               "seaFloor.vertexNormals[2].y");
-    EXPECT_EQ(describeField(FieldName{"seaFloor.shadow", -1, false}, 44, kGridCells),
+    EXPECT_EQ(describeField(FieldName{"seaFloor.shadow", -1, false, FieldTrace::SeaFloor}, 44, kGridCells),
               "seaFloor.shadow[44]");
-    EXPECT_EQ(describeField(FieldName{"wakeBudget", -1, false}, 0, 1), "wakeBudget");
+    EXPECT_EQ(describeField(FieldName{"wakeBudget", -1, false, FieldTrace::State}, 0, 1), "wakeBudget");
 }
 
 }  // namespace

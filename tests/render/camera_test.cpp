@@ -1,4 +1,4 @@
-// The reshape work: viewport, perspective and the stored window size.
+// The reshape work: viewport and perspective for the size it is given.
 #include <cmath>
 
 #include "render/camera.h"
@@ -33,8 +33,6 @@ TEST_P(ReshapeSize, SetsViewportSizeAndSixtyDegreePerspective) {
     EXPECT_EQ(viewport[1], 0);
     EXPECT_EQ(viewport[2], c.width);
     EXPECT_EQ(viewport[3], c.height);
-    EXPECT_EQ(world.window.width, c.width);
-    EXPECT_EQ(world.window.height, c.height);
     double aspect = 0.0, fieldOfView = 0.0;
     readPerspective(aspect, fieldOfView);
     EXPECT_NEAR(aspect, c.aspect, 1e-6 * c.aspect);
@@ -68,8 +66,6 @@ TEST_F(Reshape, ZeroHeightChangesNothingAndTheNextReshapeApplies) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 640);
     EXPECT_EQ(viewport[3], 480);
-    EXPECT_EQ(world.window.width, 640);
-    EXPECT_EQ(world.window.height, 480);
     double aspect = 0.0, fieldOfView = 0.0;
     readPerspective(aspect, fieldOfView);
     EXPECT_NEAR(aspect, 4.0 / 3.0, 1e-6);
@@ -81,7 +77,6 @@ TEST_F(Reshape, ZeroHeightChangesNothingAndTheNextReshapeApplies) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 200);
     EXPECT_EQ(viewport[3], 100);
-    EXPECT_EQ(world.window.height, 100);
     readPerspective(aspect, fieldOfView);
     EXPECT_NEAR(aspect, 2.0, 1e-6);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);

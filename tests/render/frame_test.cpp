@@ -9,6 +9,7 @@
 
 #include "render/materials.h"
 #include "render/scene.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tests/render/render_fixture.h"
 
@@ -282,7 +283,10 @@ TEST_F(TransparentPieces, InactiveBubbleDrawsNothingWhateverItsPosition) {
 // (0.8, 0.3, 0.3) and of the white specular keeps them equal), red well
 // above. No other material of the scene gives that signature.
 TEST_F(FrameComposition, VentConeShowsItsInsideInTheInnerMaterial) {
-    const auto primitives = captureFeedback(GL_3D_COLOR, [] { drawScene(); });
+    const auto primitives = captureFeedback(GL_3D_COLOR, [] {
+        refreshDisplayPose();
+        drawScene(world);
+    });
     int inner = 0;
     for (const FeedbackPrimitive& p : primitives) {
         if (p.token != GL_POLYGON_TOKEN || p.vertices.empty()) continue;

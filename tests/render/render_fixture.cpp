@@ -7,6 +7,7 @@
 #include "render/camera.h"
 #include "render/meshes.h"
 #include "render/scene.h"
+#include "sim/display_pose.h"
 #include "sim/world.h"
 
 OffscreenContext RenderTest::context;
@@ -76,7 +77,8 @@ void RenderTest::SetUp() {
 }
 
 Frame RenderTest::renderFrame() {
-    drawScene();
+    refreshDisplayPose();
+    drawScene(world);
     Frame frame;
     frame.width = kWidth;
     frame.height = kHeight;

@@ -15,8 +15,11 @@ class SeaFloorDrawing : public RenderTest {
 protected:
     std::vector<FeedbackPrimitive> surface(int size) {
         useFlatFeedbackView(kScale);
+        // The grid drawn at the size asked, whatever size it was made at.
+        SeaFloor floor = world.seaFloor;
+        floor.size = size;
         return captureFeedback(GL_3D_COLOR_TEXTURE, [&] {
-            drawSeaFloorSurface(world.seaFloor.height, size, world.seaFloor.vertexNormals);
+            drawSeaFloorSurface(floor, world.causticPhaseA, world.causticPhaseB);
         });
     }
     std::vector<FeedbackPrimitive> walls(int size) {

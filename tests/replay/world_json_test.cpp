@@ -7,8 +7,9 @@
 #include <string>
 
 #include "app/scene_state.h"
-#include "sim/world.h"
+#include "replay/state_hash.h"
 #include "replay/world_json.h"
+#include "sim/world_fields.h"
 
 namespace {
 
@@ -93,6 +94,37 @@ TEST_F(WorldJson, FiniteValuesKeepNineSignificantDigits) {
     EXPECT_NE(json.find("\"pitch\": 0.100000001"), std::string::npos) << json;
     EXPECT_NE(json.find("\"yaw\": -12345.6777"), std::string::npos) << json;
     EXPECT_EQ(bareWords(json), "") << json;
+}
+
+// The state line is written from the record's list of fields: a change to
+// any field it marks as traced changes the checkpoint hash, and a change to
+// one it leaves out does not. A writer that skipped a field, or printed one
+// marked as left out, fails here by name.
+TEST_F(WorldJson, EveryTracedFieldReachesTheHashAndNoOtherDoes) {
+    constexpr int kSlot = 3;
+    world.bubbles.slots[kSlot].active = 1;
+    std::string scratch;
+    const std::uint64_t before = stateHash(7, scratch);
+    int traced = 0;
+    visitWorldFields(world, [&](const FieldName& name, auto* first, int count) {
+        if (name.slot >= 0 && name.slot != kSlot) return;
+        if (name.trace == FieldTrace::SeaFloor) return;  // the tick-0 line's, not the hash's
+        if (name.slot == kSlot && name.trace == FieldTrace::No) return;  // `active` itself
+        // Every element of a run: a writer that printed only its first would pass otherwise.
+        for (int i = 0; i < count; ++i) {
+            const auto saved = first[i];
+            first[i] = static_cast<std::remove_reference_t<decltype(first[i])>>(saved + 1);
+            const std::uint64_t after = stateHash(7, scratch);
+            first[i] = saved;
+            const bool expected = name.trace != FieldTrace::No;
+            EXPECT_EQ(after != before, expected)
+                << name.path << " element " << i << (expected ? " is missing from" : " is in")
+                << " the state line";
+        }
+        if (name.trace != FieldTrace::No) ++traced;
+    });
+    EXPECT_GT(traced, 0);
+    EXPECT_EQ(stateHash(7, scratch), before) << "the walk left a change behind";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "sim/display_pose.h"
 #include "sim/vessel.h"
 #include "sim_fixture.h"
 
