@@ -62,7 +62,7 @@ def main():
         print("fuzz_timeout_test.py: needs the source folder (try --help)", file=sys.stderr)
         return 2
     if shutil.which("clang++") is None:
-        print("fuzz_timeout_test.py: clang++ is missing (scripts/install-deps.sh installs it)",
+        print("fuzz_timeout_test.py: clang++ is missing (scripts/test-packages.txt lists it)",
               file=sys.stderr)
         return 1
     failures = []
