@@ -31,23 +31,31 @@ done
 jobs="$(nproc 2>/dev/null || echo 2)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
-
 "$root/scripts/install-deps.sh" "$root/scripts/windows-packages.txt"
 mkdir -p "$build"
 
 # --- freeglut, from Debian's source package -------------------------------
 
+# apt's options for the source package: none, the machine's configuration,
+# or a private one in the build folder (set by private_source_lists).
+apt_options=()
+apt_dir="$build/apt"
+
 freeglut_version() {
-  { apt-cache showsrc freeglut 2>/dev/null || true; } | sed -n "s/^Version: //p" | head -n 1
+  { apt-cache "${apt_options[@]}" showsrc freeglut 2>/dev/null || true; } | sed -n "s/^Version: //p" | head -n 1
 }
 
-# Where apt lists only binary packages, adds source entries for the archive
-# that the freeglut binaries come from, copied from the machine's own
-# entries for it, and reads that archive's source index alone.
-add_source_entries() {
-  local uri archive sl sp file
+# Where the machine's apt lists hold no source entries: a private apt
+# configuration in the build folder, its own source list, lists and cache,
+# with deb-src entries copied from the machine's deb entries for the
+# archive the freeglut binaries come from. Nothing of the machine's apt
+# state changes, and no root is needed; the lists are kept for the next
+# build and read again only when they fall short.
+private_source_lists() {
+  local uri archive sl sp
+  apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+               -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+  [ ! -f "$apt_dir/sources.list.d/freeglut.sources" ] || return 0
   uri="$(apt-get download --print-uris libglut-dev 2>/dev/null | sed -n "s/^'\([^']*\)'.*/\1/p" | head -n 1)"
   archive="${uri%%/pool/*}"
   if [ -z "$uri" ] || [ "$archive" = "$uri" ]; then
@@ -55,18 +63,35 @@ add_source_entries() {
     exit 1
   fi
   eval "$(apt-config shell sl Dir::Etc::sourcelist/f sp Dir::Etc::sourceparts/d)"
-  file="${sp%/}/thalassor-source-packages.sources"
-  echo "Adding source entries for $archive to $file (copied from the machine's deb entries)"
-  python3 "$root/scripts/apt_source_entries.py" "$archive" "$sl" "$sp" | "${as_root[@]}" tee "$file" >/dev/null
-  "${as_root[@]}" apt-get update -qq -o Dir::Etc::SourceList="$file" -o Dir::Etc::SourceParts=- \
-    -o APT::Get::List-Cleanup=0
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  : > "$apt_dir/sources.list"
+  python3 "$root/scripts/apt_source_entries.py" "$archive" "$sl" "$sp" > "$apt_dir/sources.list.d/freeglut.sources.new"
+  mv "$apt_dir/sources.list.d/freeglut.sources.new" "$apt_dir/sources.list.d/freeglut.sources"
+  echo "Source entries for $archive in $apt_dir (copied from the machine's deb entries)"
+}
+
+# Root's downloads run as apt's own user, who may not reach the build
+# folder; apt then downloads as root and says so, which is no fault here.
+apt_quietly() {
+  "$@" 2>&1 | { grep -v '^W: Download is performed unsandboxed' || true; }
+}
+
+update_private_lists() {
+  apt_quietly apt-get "${apt_options[@]}" update -qq
 }
 
 fg="$build/freeglut"
 version="$(freeglut_version)"
+updated=0
 if [ -z "$version" ]; then
-  add_source_entries
+  private_source_lists
   version="$(freeglut_version)"
+  if [ -z "$version" ]; then
+    update_private_lists
+    updated=1
+    version="$(freeglut_version)"
+  fi
   if [ -z "$version" ]; then
     echo "build-windows.sh: apt knows no source package freeglut, even with source entries" >&2
     exit 1
@@ -80,7 +105,15 @@ else
   echo "Building freeglut $version for Windows from Debian's source package"
   rm -rf "$fg"
   mkdir -p "$fg/source"
-  (cd "$fg/source" && apt-get source -qq --only-source "freeglut=$version" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  fetch() { (cd "$fg/source" && apt_quietly apt-get "${apt_options[@]}" source -qq --only-source "freeglut=$version"); }
+  # Kept lists may name a version the archive has since replaced.
+  if ! fetch && [ "${#apt_options[@]}" -gt 0 ] && [ "$updated" -eq 0 ]; then
+    update_private_lists
+    version="$(freeglut_version)"
+    stamp="freeglut $version; $compiler; $(sha256sum "$toolchain" | cut -d' ' -f1)"
+    rm -rf "$fg/source" && mkdir -p "$fg/source"
+    fetch || true
+  fi
   src="$(find "$fg/source" -mindepth 1 -maxdepth 1 -type d -name 'freeglut-*' | head -n 1)"
   if [ -z "$src" ] || [ ! -f "$src/CMakeLists.txt" ]; then
     echo "build-windows.sh: apt-get source freeglut=$version left no source tree in $fg/source" >&2

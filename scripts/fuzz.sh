@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
 done
 
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz.sh: clang++ is missing; scripts/install-deps.sh installs it" >&2
+  echo "fuzz.sh: clang++ is missing; scripts/test-packages.txt lists it" >&2
   exit 1
 fi
 

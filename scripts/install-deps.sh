@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in debian-packages.txt (or in the list
-# given as the argument) that are not installed yet; installs nothing when
-# all are present. Uses sudo when not run as root.
+# Installs the Debian packages listed in debian-packages.txt (what building
+# and running need), or in the lists given, that are not installed yet;
+# installs nothing when all are present. Uses sudo when not run as root.
+# apt's output goes to a log file, named when the install fails.
 #
-#   scripts/install-deps.sh [LIST]
+#   scripts/install-deps.sh [LIST...]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 case "${1:-}" in
   -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
 esac
-list="${1:-$here/debian-packages.txt}"
-if [ ! -f "$list" ]; then
-  echo "install-deps.sh: no package list '$list' (try --help)" >&2
-  exit 2
-fi
+lists=("$@")
+[ "${#lists[@]}" -gt 0 ] || lists=("$here/debian-packages.txt")
+for list in "${lists[@]}"; do
+  if [ ! -f "$list" ]; then
+    echo "install-deps.sh: no package list '$list' (try --help)" >&2
+    exit 2
+  fi
+done
 
 # With a second architecture enabled, dpkg-query answers once per
 # architecture it knows the package for; only the machine's own (or "all",
@@ -30,13 +34,16 @@ installed() {
   return 1
 }
 
+# A package on two lists is asked for once.
 missing=()
+declare -A seen=()
 while read -r pkg; do
   pkg="${pkg%%#*}"
   pkg="$(echo "$pkg" | tr -d '[:space:]')"
-  [ -n "$pkg" ] || continue
+  [ -n "$pkg" ] && [ -z "${seen[$pkg]:-}" ] || continue
+  seen[$pkg]=1
   installed "$pkg" || missing+=("$pkg")
-done < "$list"
+done < <(cat "${lists[@]}")
 
 if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
@@ -57,7 +64,18 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 
-echo "Installing missing packages: ${missing[*]}"
+# One line here; dpkg's lines for every package unpacked and set up go to
+# the log, which is kept and named only when something fails.
+echo "install-deps.sh: installing ${#missing[@]} missing packages: ${missing[*]}"
+log="$(mktemp "${TMPDIR:-/tmp}/thalassor-install-deps.XXXXXX")"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+status=0
+{ "${as_root[@]}" apt-get update -qq &&
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 ||
+  status=$?
+if [ "$status" -ne 0 ]; then
+  tail -n 15 "$log" >&2
+  echo "install-deps.sh: installing failed (status $status); apt-get's output is in $log" >&2
+  exit "$status"
+fi
+rm -f "$log"

@@ -12,8 +12,9 @@ seconds="${1:-60}"
 build="${2:-$root/build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" "$root/scripts/test-packages.txt"
+# The frame counter is a test target: a build run.sh made has none.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target thalassor thalassor-texture-files thalassor_swap_counter >/dev/null
 if [ "$windows" -eq 1 ]; then
   "$root/scripts/build-windows.sh" --no-zip >/dev/null

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it from its build
-# directory, where its two texture files are. Arguments go to the program.
+# Installs what building and running need and is missing, builds the program
+# and its tools, and starts the program from its build directory, where its
+# two texture files are. Arguments go to the program.
+#
+#   scripts/run.sh [--xvfb] [PROGRAM ARGUMENTS]
+#
+# --xvfb: start it on a virtual screen (xvfb-run), as on a machine without one.
+# A relative THALASSOR_RECORD names a file in the folder run.sh started in.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
+xvfb=0
+if [ "${1:-}" = --xvfb ]; then
+  xvfb=1
+  shift
+fi
 
 # Whether the program will answer with its usage text, which needs no
 # display: the program's own scan of its command line (app/help_switches.cpp),
@@ -22,14 +33,35 @@ asks_for_help() {
   return 1
 }
 
+# First what the run needs, the virtual screen among it, so that the advice
+# below can be followed at once.
+"$root/scripts/install-deps.sh"
+
 # The program opens a window; say so plainly rather than let the toolkit fail.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && ! asks_for_help "$@"; then
-  echo "run.sh: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are empty): run it in a desktop session, or under xvfb-run." >&2
+if [ "$xvfb" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && ! asks_for_help "$@"; then
+  echo "run.sh: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are empty): run it in a desktop session, or on a virtual screen with scripts/run.sh --xvfb." >&2
   exit 1
 fi
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build" -j "$jobs" --target thalassor thalassor-texture-files
+# A new build folder leaves the tests out, which need packages a run does
+# not; one that test.sh configured keeps them.
+options=()
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  options=(-DTHALASSOR_BUILD_TESTS=OFF -DTHALASSOR_BUILD_BENCHMARKS=OFF)
+fi
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+# The tools too, for the README's recording commands; they build quickly.
+cmake --build "$root/build" -j "$jobs" --target thalassor thalassor-texture-files \
+  thalassor-trace thalassor-render thalassor-compare thalassor-textures
+
+# The program starts in its build folder: a relative recording path would
+# land there, not where the user is.
+case "${THALASSOR_RECORD:-}" in
+  ""|/*) ;;
+  *) export THALASSOR_RECORD="$PWD/$THALASSOR_RECORD" ;;
+esac
 cd "$root/build/app"
+if [ "$xvfb" -eq 1 ]; then
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" ./thalassor "$@"
+fi
 exec ./thalassor "$@"

@@ -26,10 +26,9 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 "$root/scripts/build-windows.sh" --build-dir "$build"
 
-"$root/scripts/install-deps.sh"
-if [ ! -f "$native/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+"$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" "$root/scripts/test-packages.txt"
+# The comparison needs a test target: a build run.sh made has none.
+cmake -S "$root" -B "$native" -DTHALASSOR_BUILD_TESTS=ON >/dev/null
 cmake --build "$native" -j "$jobs" --target thalassor-trace thalassor-textures trig_table >/dev/null
 
 cmake -S "$root" -B "$build" -DTHALASSOR_NATIVE_BUILD_DIR="$native" >/dev/null

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows build under
-# Wine, bounded fuzzing, then the Debian package tested as installed.
+# Installs what is missing (debian-packages.txt and test-packages.txt),
+# builds, and runs every test: a normal build and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, the Windows build under Wine, bounded
+# fuzzing, then the Debian package tested as installed. One line a stage;
+# each stage's output is in build-logs/STAGE.log.
 #
 #   scripts/test.sh [--quick]
 #
@@ -9,6 +11,10 @@
 # long soak, no build-twice check (the tests labelled slow), no fuzzing and no
 # package. Both builds' other tests and the Windows stage still run.
 # THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out.
+#
+# Run as root, the sanitizer build is made and tested as the user nobody, so
+# that the suite is known to pass for an ordinary user as well (from a copy
+# of the sources in a temporary folder when nobody cannot read them here).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -26,8 +32,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# The command prefix that runs a stage's commands as the sanitizer build's
+# user: empty, or nobody when this runs as root (set by sanitizer_build).
+as_user=()
+
 # ctest on a build, leaving out the tests with any of the labels given. Two
 # -LE options would leave out only what has both, so they become one pattern.
+# A build without tests (configured by run.sh) is a failure, not a pass.
 run_ctest() {
   local build="$1"; shift
   local labels=("$@")
@@ -36,36 +47,85 @@ run_ctest() {
   if [ "${#labels[@]}" -gt 0 ]; then
     exclude=(-LE "$(IFS='|'; echo "${labels[*]}")")
   fi
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" "${exclude[@]}"
+  "${as_user[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "${exclude[@]}"
 }
 
-# A stage: a banner, the work, and how long it took; a failure ends the run
-# with its status and names the stage. A stage's commands are chained with
-# && so that its status is right even where set -e does not reach.
+# A stage: one line, its name and how long it took, with everything its
+# commands say in a log file of its own under build-logs/; a failure shows
+# the log's end, names the whole log and ends the run with the stage's
+# status. A stage's commands are chained with && so that its status is
+# right even where set -e does not reach.
+logs="$root/build-logs"
 stage() {
   local name="$1"; shift
-  local start=$SECONDS status=0
-  echo "== test.sh: $name"
-  "$@" || status=$?
+  local start=$SECONDS status=0 log
+  log="$logs/$(echo "${name%% (*}" | tr 'A-Z ' 'a-z-').log"
+  mkdir -p "$logs"
+  "$@" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    echo "== test.sh: $name: FAILED (status $status)" >&2
+    echo "== test.sh: $name: FAILED (status $status) after $((SECONDS - start)) s; the end of its log:" >&2
+    tail -n 100 "$log" >&2
+    echo "== test.sh: $name: FAILED (status $status); its whole output is in $log" >&2
     exit "$status"
   fi
   echo "== test.sh: $name: passed in $((SECONDS - start)) s"
 }
 
+# Tests and benchmarks are asked for by name: run.sh configures build/
+# without them.
 normal_build() {
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_WERROR=ON &&
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_WERROR=ON \
+      -DTHALASSOR_BUILD_TESTS=ON -DTHALASSOR_BUILD_BENCHMARKS=ON &&
     cmake --build "$root/build" -j "$jobs" &&
     run_ctest "$root/build"
 }
 
+# Root reads mode 000 files and writes anywhere, so a suite run only as root
+# can hide a test that fails for everyone else. As root, this build's folder
+# is handed to nobody for the stage (and back afterwards); root's own HOME,
+# TMPDIR and run-time folder are out of nobody's reach.
+unprivileged_copy=""
 sanitizer_build() {
-  cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTHALASSOR_SANITIZE=ON \
-      -DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON &&
-    cmake --build "$root/build-sanitize" -j "$jobs" &&
-    run_ctest "$root/build-sanitize" no-sanitize
+  local src="$root" build="$root/build-sanitize"
+  if [ "$(id -u)" -eq 0 ]; then
+    local drop=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    if ! "${drop[@]}" true; then
+      echo "test.sh: cannot run as nobody here (setpriv failed); run the test command as an ordinary user" >&2
+      return 1
+    fi
+    if "${drop[@]}" test -r "$root/CMakeLists.txt"; then
+      mkdir -p "$build" && chown -R nobody:nogroup "$build" || return
+    else
+      # A checkout in root's home, say: nobody builds from a copy.
+      unprivileged_copy="$(mktemp -d /var/tmp/thalassor-sources.XXXXXX)" &&
+        tar -C "$root" --exclude=./build* --exclude=./dist --exclude=./.git -cf - . |
+          tar -C "$unprivileged_copy" -xf - &&
+        chmod 755 "$unprivileged_copy" && chown -R nobody:nogroup "$unprivileged_copy" || return
+      src="$unprivileged_copy"
+      build="$src/build-sanitize"
+      echo "test.sh: nobody cannot read $root; the sanitizer build is made from a copy in $src"
+    fi
+    as_user=("${drop[@]}" env -u XDG_RUNTIME_DIR -u TMPDIR HOME="$build/home")
+    "${as_user[@]}" mkdir -p "$build/home" || return
+  fi
+  "${as_user[@]}" cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTHALASSOR_SANITIZE=ON \
+      -DTHALASSOR_BUILD_TESTS=ON -DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON &&
+    "${as_user[@]}" cmake --build "$build" -j "$jobs" &&
+    run_ctest "$build" no-sanitize
 }
+
+# After that stage, passed or not: the build folder is root's again, and a
+# copy of the sources is removed.
+give_back() {
+  if [ -n "$unprivileged_copy" ]; then
+    rm -rf "$unprivileged_copy"
+    unprivileged_copy=""
+  elif [ "${#as_user[@]}" -gt 0 ]; then
+    chown -R "$(id -u):$(id -g)" "$root/build-sanitize"
+  fi
+  as_user=()
+}
+trap give_back EXIT
 
 # Bounded fuzzing runs (clang with libFuzzer), about a minute in all.
 fuzzing() {
@@ -83,14 +143,15 @@ debian_package() {
   "$root/scripts/package-deb.sh" --test
 }
 
-"$root/scripts/install-deps.sh"
-
 # One guarded line per stage: a slow stage is left out by --quick, one that
 # needs something optional can have a THALASSOR_SKIP_... switch, as in
 #   [ "${THALASSOR_SKIP_X:-0}" = 1 ] || stage "x" x_stage
 started=$SECONDS
+stage "packages" "$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" \
+  "$root/scripts/test-packages.txt"
 stage "normal build" normal_build
-stage "sanitizer build" sanitizer_build
+stage "sanitizer build$([ "$(id -u)" -ne 0 ] || echo " (as nobody)")" sanitizer_build
+give_back
 [ "${THALASSOR_SKIP_WINDOWS:-0}" = 1 ] || stage "Windows build under Wine" windows_build
 [ "$quick" -eq 1 ] || stage "fuzzing" fuzzing
 [ "$quick" -eq 1 ] || stage "Debian package" debian_package

@@ -116,7 +116,10 @@ class XServer:
 
 class Program:
     """One run of the program, in a working directory of its own that holds
-    the chosen texture files."""
+    the chosen texture files, or in the one given. The harness's own files
+    (console output, frame counts) lie in a directory apart, so that a test
+    can make the working directory unreadable or list what the program made
+    there."""
 
     def __init__(self, server, args=(), textures=("sand.raw", "surface.raw"), env=None,
                  workdir=None, program=None, count_frames=True):
@@ -125,8 +128,9 @@ class Program:
         self.workdir = workdir or tempfile.mkdtemp(prefix="thalassor-e2e-")
         for name in textures:
             shutil.copyfile(os.path.join(texture_dir(), name), os.path.join(self.workdir, name))
-        self.stdout_path = os.path.join(self.workdir, "stdout.txt")
-        self.stderr_path = os.path.join(self.workdir, "stderr.txt")
+        self.files = tempfile.mkdtemp(prefix="thalassor-e2e-files-")
+        self.stdout_path = os.path.join(self.files, "stdout.txt")
+        self.stderr_path = os.path.join(self.files, "stderr.txt")
         run_env = server.env() if server else dict(os.environ)
         self.count_path = None
         self.wine_swaps = under_wine() and count_frames
@@ -136,8 +140,8 @@ class Program:
         elif count_frames:
             # The frame-counting shim, so pictures are taken after whole
             # frames however slowly the machine draws them.
-            self.count_path = os.path.join(self.workdir, "frames.bin")
-            run_env.update(swap_counter_env(os.path.join(self.workdir, "swaps.txt")))
+            self.count_path = os.path.join(self.files, "frames.bin")
+            run_env.update(swap_counter_env(os.path.join(self.files, "swaps.txt")))
             run_env["THALASSOR_SWAP_COUNT"] = self.count_path
         run_env.update(env or {})
         command = [program] if program else launcher() + [program_path()]
@@ -180,6 +184,7 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        shutil.rmtree(self.files, ignore_errors=True)
         if self.own_dir:
             shutil.rmtree(self.workdir, ignore_errors=True)
 

@@ -299,9 +299,7 @@ class RecordingFaults(RecordingTest):
                 program.key("Escape")
                 self.assert_exits_zero(program)
                 self.assertEqual(program.stdout(), harness.CONSOLE_OK)
-                # The harness's own files (console, frame counts) only.
-                made = set(os.listdir(workdir)) - before
-                self.assertLessEqual(made, {"frames.bin", "swaps.txt"}, "files the program made")
+                self.assertEqual(set(os.listdir(workdir)) - before, set(), "files the program made")
 
 
 if __name__ == "__main__":

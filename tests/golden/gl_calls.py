@@ -146,7 +146,7 @@ def record(render_tool, texture_dir, golden_dir, name):
     """The recorded calls of one golden frame, one line each."""
     apitrace = shutil.which("apitrace")
     if apitrace is None:
-        sys.exit("apitrace is not installed (scripts/install-deps.sh installs it)")
+        sys.exit("apitrace is not installed (scripts/test-packages.txt lists it)")
     ticks, textures, script = read_cases(golden_dir)[name]
     with tempfile.TemporaryDirectory(prefix="thalassor-gl-calls-") as work:
         no_textures = os.path.join(work, "no-textures")

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs scripts/install-deps.sh against a faked package database: fake
 dpkg, dpkg-query, apt-get, sudo and id on PATH in a temporary directory.
-Each case says which packages the script must install, through sudo or not;
-nothing real is ever queried or installed.
+Each case says which packages the script must install, through sudo or not,
+from which of the lists, and what it says; nothing real is ever queried or
+installed.
 
     install_deps_test.py SCRIPT
 """
@@ -48,15 +49,18 @@ FAKE_SHELL = {
   --print-foreign-architectures) printf '%s\\n' $FAKE_FOREIGN_ARCHS ;;
   *) echo "fake dpkg: unexpected $*" >&2; exit 2 ;;
 esac''',
-    "apt-get": 'echo "${FAKE_AS_ROOT:+sudo }apt-get $*" >> "$FAKE_LOG"',
+    # Chatty as dpkg is; FAKE_APT_FAIL makes the install fail.
+    "apt-get": '''echo "${FAKE_AS_ROOT:+sudo }apt-get $*" >> "$FAKE_LOG"
+echo "Unpacking fake-package (1.0) ..."
+if [ "$1" = install ] && [ -n "${FAKE_APT_FAIL:-}" ]; then echo "E: fake failure" >&2; exit 100; fi''',
     "sudo": 'FAKE_AS_ROOT=1 exec "$@"',
     "id": '[ "$1" = -u ] && echo "$FAKE_UID" || { echo "fake id: unexpected $*" >&2; exit 2; }',
 }
 
 
-def listed_packages(script):
+def listed_packages(script, name="debian-packages.txt"):
     packages = []
-    for line in (Path(script).parent / "debian-packages.txt").read_text().splitlines():
+    for line in (Path(script).parent / name).read_text().splitlines():
         name = line.split("#", 1)[0].strip()
         if name:
             packages.append(name)
@@ -131,6 +135,73 @@ def cases(packages):
     ]
 
 
+def list_cases(script):
+    """Cases of the lists given, what the script says and a failing install,
+    on a machine that has every package of both lists:
+    (description, arguments, missing packages, FAKE_APT_FAIL, status, calls)."""
+    here = Path(script).parent
+    run_list, test_list = str(here / "debian-packages.txt"), str(here / "test-packages.txt")
+    run_only = listed_packages(script)
+    test_only = [p for p in listed_packages(script, "test-packages.txt") if p not in run_only]
+    return [
+        ("what testing adds is not installed for a run", [], [test_only[0]], False, 0, []),
+        ("what testing adds, from its list", [run_list, test_list], [test_only[0]], False, 0,
+         install_calls([test_only[0]])),
+        ("missing from both lists: one install, in the lists' order",
+         [test_list, run_list], [run_only[-1], test_only[-1]], False, 0,
+         install_calls([test_only[-1], run_only[-1]])),
+        ("a package on both lists is asked for once", [run_list, run_list], [run_only[0]], False, 0,
+         install_calls([run_only[0]])),
+        ("a second list that is not there", [run_list, "/nonexistent/list.txt"], [run_only[0]], False,
+         2, []),
+        ("a failing install", [], [run_only[0]], True, 100, install_calls([run_only[0]])),
+    ]
+
+
+def run_list_case(script, tmp, description, args, missing, apt_fails, want_status, want):
+    packages = listed_packages(script) + listed_packages(script, "test-packages.txt")
+    db = machine(packages, "amd64", "i386")
+    for name in missing:
+        case_missing(name)(db, "amd64", "i386")
+    tmp = Path(tmp)
+    (tmp / "db").write_text("".join(f"{n} {a} {s}\n" for (n, a), s in db.items()))
+    log = tmp / "log"
+    log.write_text("")
+    env = dict(os.environ, PATH=f"{tmp / 'bin'}{os.pathsep}{os.environ.get('PATH', '')}",
+               FAKE_DPKG_DB=str(tmp / "db"), FAKE_NATIVE_ARCH="amd64", FAKE_FOREIGN_ARCHS="i386",
+               FAKE_LOG=str(log), FAKE_UID="1000", TMPDIR=str(tmp))
+    env.pop("FAKE_AS_ROOT", None)
+    if apt_fails:
+        env["FAKE_APT_FAIL"] = "1"
+    else:
+        env.pop("FAKE_APT_FAIL", None)
+    before = set(tmp.iterdir())
+    run = subprocess.run(["bash", script] + args, env=env, capture_output=True, text=True, timeout=60)
+    calls = log.read_text().splitlines()
+    left = set(tmp.iterdir()) - before
+    problems = []
+    if run.returncode != want_status:
+        problems.append(f"exit status {run.returncode}, want {want_status}; stderr: {run.stderr.strip()}")
+    if calls != want:
+        problems.append(f"apt-get calls {calls}, want {want}")
+    if want_status == 2 and "/nonexistent/list.txt" not in run.stderr:
+        problems.append(f"the missing list is not named: {run.stderr.strip()!r}")
+    if want and run.stdout.count("\n") != 1:
+        problems.append(f"more than one line, or none, for an install: {run.stdout!r}")
+    if "Unpacking" in run.stdout:
+        problems.append("apt's progress reached the output")
+    if apt_fails:
+        # The failure names the log, which holds what apt said.
+        logs = [p for p in left if str(p) in run.stderr]
+        if len(logs) != 1 or "E: fake failure" not in logs[0].read_text():
+            problems.append(f"no log of apt's output named: {run.stderr.strip()!r}, left {sorted(left)}")
+    elif left:
+        problems.append(f"left files behind: {sorted(left)}")
+    for path in left:
+        path.unlink()
+    return [f"{description}: {p}" for p in problems]
+
+
 def run_case(script, packages, tmp, description, native, foreign, change, uid, want):
     db = machine(packages, native, foreign)
     if change:
@@ -174,9 +245,12 @@ def main():
             fake.chmod(0o755)
         for case in cases(packages):
             failures += run_case(script, packages, tmp, *case)
+        for case in list_cases(script):
+            failures += run_list_case(script, tmp, *case)
+    count = len(cases(packages)) + len(list_cases(script))
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else f"all {len(cases(packages))} cases passed")
+    print(f"{len(failures)} failed" if failures else f"all {count} cases passed")
     return 1 if failures else 0
 
 

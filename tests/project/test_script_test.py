@@ -1,41 +1,82 @@
 #!/usr/bin/env python3
 """scripts/test.sh with fake cmake, ctest, install-deps.sh, fuzz.sh, test-windows.sh and package-deb.sh: the
-stages it runs, what each ctest leaves out, --quick, and that a failing
-stage fails the whole run at once.
+stages it runs, what each ctest leaves out, --quick, that a failing
+stage fails the whole run at once, and that run as root (a fake id) it
+makes and tests the sanitizer build as nobody (a fake setpriv and chown).
 
     test_script_test.py TEST_SH
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-# Each fake logs its name and arguments, and fails when FAKE_FAIL is a part
+# Each fake logs its name and arguments (after the user and HOME it runs
+# as, when the fake setpriv started it), and fails when FAKE_FAIL is a part
 # of that line.
 FAKE = '''#!/usr/bin/env bash
-line="{name} $*"
+line="${{FAKE_AS:+[as $FAKE_AS, HOME=$HOME] }}{name} $*"
 echo "$line" >> "$FAKE_LOG"
+echo "chatter of $line"
 if [ -n "${{FAKE_FAIL:-}}" ] && [[ "$line" == *"$FAKE_FAIL"* ]]; then exit 3; fi
 exit 0
 '''
 
+# The fakes of the commands test.sh takes from PATH beside cmake and ctest.
+FAKE_ID = '''#!/usr/bin/env bash
+case "$1" in -u|-g) echo "${FAKE_UID:-1000}" ;; *) echo "fake id: unexpected $*" >&2; exit 2 ;; esac
+'''
+# setpriv as test.sh must call it; FAKE_SETPRIV_REFUSED makes it fail as in
+# a container without the right, FAKE_NOBODY_BLIND makes nobody unable to
+# read the sources (a checkout in root's home).
+FAKE_SETPRIV = '''#!/usr/bin/env bash
+[ "$1 $2 $3 $4" = "--reuid=nobody --regid=nogroup --clear-groups --" ] ||
+  { echo "fake setpriv: unexpected $*" >&2; exit 2; }
+shift 4
+[ -z "${FAKE_SETPRIV_REFUSED:-}" ] || exit 1
+[ "$1" != test ] || [ -z "${FAKE_NOBODY_BLIND:-}" ] || exit 1
+FAKE_AS=nobody exec "$@"
+'''
+FAKE_CHOWN = '''#!/usr/bin/env bash
+echo "chown $*" >> "$FAKE_LOG"
+'''
+
 FULL = [
-    "install-deps.sh",
-    "cmake -S ROOT -B ROOT/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_WERROR=ON",
+    "install-deps.sh ROOT/scripts/debian-packages.txt ROOT/scripts/test-packages.txt",
+    "cmake -S ROOT -B ROOT/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_WERROR=ON "
+    "-DTHALASSOR_BUILD_TESTS=ON -DTHALASSOR_BUILD_BENCHMARKS=ON",
     "cmake --build ROOT/build -j JOBS",
-    "ctest --test-dir ROOT/build --output-on-failure -j JOBS",
+    "ctest --test-dir ROOT/build --output-on-failure --no-tests=error -j JOBS",
     "cmake -S ROOT -B ROOT/build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHALASSOR_SANITIZE=ON "
-    "-DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON",
+    "-DTHALASSOR_BUILD_TESTS=ON -DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON",
     "cmake --build ROOT/build-sanitize -j JOBS",
-    "ctest --test-dir ROOT/build-sanitize --output-on-failure -j JOBS -LE no-sanitize",
+    "ctest --test-dir ROOT/build-sanitize --output-on-failure --no-tests=error -j JOBS -LE no-sanitize",
     "test-windows.sh --native-build-dir ROOT/build",
     "fuzz.sh --build-dir ROOT/build-fuzz --werror",
     "package-deb.sh --test",
 ]
 QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:8]]
 QUICK[3] += " -LE slow"
+
+
+def as_root(calls, build="ROOT/build-sanitize", given_back=True):
+    """The calls of a run as root: the sanitizer build's three as nobody, in
+    a build folder handed to nobody before and back to root after."""
+    nobody = "[as nobody, HOME=%s/home] " % build
+    out = []
+    for call in calls:
+        if "build-sanitize" in call:
+            if not any(c.startswith("[as nobody") for c in out):
+                out.append("chown -R nobody:nogroup " + (build if given_back else "COPY"))
+            call = nobody + call.replace("ROOT/build-sanitize", build).replace("-S ROOT ", "-S COPY "
+                                                                               if not given_back else "-S ROOT ")
+        out.append(call)
+        if "ctest --test-dir " + build in call and given_back:
+            out.append("chown -R 0:0 " + build)
+    return out
 
 # (arguments, failing call, status wanted, calls wanted)
 CASES = [
@@ -51,7 +92,43 @@ CASES = [
     # A local run without the Windows stage; CI never sets the switch.
     (["--quick"], None, 0, QUICK[:7], {"THALASSOR_SKIP_WINDOWS": "1"}),
     ([], None, 0, FULL[:7] + FULL[8:], {"THALASSOR_SKIP_WINDOWS": "1"}),
+    # As root: the sanitizer build as nobody, its folder given back even when
+    # its tests fail; from a copy when nobody cannot read the sources; and
+    # no run at all, but a failure, when root cannot become nobody.
+    ([], None, 0, as_root(FULL), {"FAKE_UID": "0"}),
+    (["--quick"], None, 0, as_root(QUICK), {"FAKE_UID": "0"}),
+    ([], "ctest --test-dir ROOT/build-sanitize", 3, as_root(FULL[:7]), {"FAKE_UID": "0"}),
+    ([], None, 0, as_root(FULL, "COPY/build-sanitize", given_back=False),
+     {"FAKE_UID": "0", "FAKE_NOBODY_BLIND": "1"}),
+    ([], None, 1, FULL[:4], {"FAKE_UID": "0", "FAKE_SETPRIV_REFUSED": "1"}),
 ]
+
+
+def output_problems(run, failing, root):
+    """One line a stage passed, and a last line, on standard output, and
+    nothing of what the stages' commands said; a failure shows the failing
+    command's words and names the log that holds them."""
+    problems = []
+    lines = run.stdout.splitlines()
+    if "chatter of" in run.stdout:
+        problems.append("the stages' output reached standard output")
+    if any(not line.startswith("== test.sh: ") for line in lines):
+        problems.append(f"lines that are not a stage's: {lines}")
+    if failing and run.returncode == 3:
+        named = re.findall(r"its whole output is in (\S+)$", run.stderr, re.M)
+        if len(named) != 1 or not named[0].startswith(str(root / "build-logs") + "/"):
+            problems.append(f"the failing stage's log is not named: {run.stderr!r}")
+        else:
+            said = failing.replace("ROOT", str(root))
+            def holds(text):
+                return any("chatter of" in line and said in line for line in text.splitlines())
+            if not holds(Path(named[0]).read_text()):
+                problems.append(f"{named[0]} does not hold the failing command's output")
+            elif not holds(run.stderr):
+                problems.append("the end of the failing stage's log is not shown")
+    elif run.returncode == 0 and (not lines or not lines[-1].startswith("== test.sh: all passed")):
+        problems.append(f"no closing line: {lines}")
+    return problems
 
 
 def main():
@@ -69,31 +146,43 @@ def main():
         scripts.mkdir(parents=True)
         bin_dir.mkdir()
         shutil.copy(sys.argv[1], scripts / "test.sh")
+        (root / "CMakeLists.txt").write_text("")
         for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh", scripts / "test-windows.sh",
                      bin_dir / "cmake", bin_dir / "ctest"):
             path.write_text(FAKE.format(name=path.name))
             path.chmod(0o755)
+        for name, text in (("id", FAKE_ID), ("setpriv", FAKE_SETPRIV), ("chown", FAKE_CHOWN)):
+            (bin_dir / name).write_text(text)
+            (bin_dir / name).chmod(0o755)
         log = Path(tmp) / "log"
         jobs = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip() or "2"
         for args, failing, want_status, want, *extra in CASES:
             log.write_text("")
             env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}",
                        FAKE_LOG=str(log))
-            env.pop("FAKE_FAIL", None)
-            env.pop("THALASSOR_SKIP_WINDOWS", None)
+            for name in ("FAKE_FAIL", "FAKE_AS", "FAKE_UID", "FAKE_NOBODY_BLIND", "FAKE_SETPRIV_REFUSED",
+                         "THALASSOR_SKIP_WINDOWS"):
+                env.pop(name, None)
             if extra:
                 env.update(extra[0])
             if failing:
                 env["FAKE_FAIL"] = failing.replace("ROOT", str(root))
             run = subprocess.run(["bash", str(scripts / "test.sh")] + args, env=env,
                                  capture_output=True, text=True, timeout=60)
-            calls = [c.rstrip().replace(str(root), "ROOT").replace(f"-j {jobs}", "-j JOBS")
+            copies = set(re.findall(r"/var/tmp/thalassor-sources\.\w+", log.read_text()))
+            calls = [re.sub(r"/var/tmp/thalassor-sources\.\w+", "COPY", c.rstrip())
+                     .replace(str(root), "ROOT").replace(f"-j {jobs}", "-j JOBS")
                      for c in log.read_text().splitlines()]
             name = f"test.sh {' '.join(args)}" + (f" with '{failing}' failing" if failing else "")
             if extra:
                 name += " with " + " ".join(f"{k}={v}" for k, v in extra[0].items())
             if run.returncode != want_status:
                 failures.append(f"{name}: exit {run.returncode}, want {want_status}")
+            failures += [f"{name}: {p}" for p in output_problems(run, failing, root)]
+            for copy in copies:
+                if os.path.exists(copy):
+                    failures.append(f"{name}: left the copy of the sources {copy} behind")
+                    shutil.rmtree(copy, ignore_errors=True)
             if calls != want:
                 failures.append(f"{name}: ran\n    " + "\n    ".join(calls) + "\n  want\n    "
                                 + "\n    ".join(want))

@@ -41,11 +41,17 @@ def drop_root_prefix():
     return prefix if probe.returncode == 0 else None
 
 
-def launch(server, workdir, prefix=(), env=None):
+# Takes away every permission on the working directory it was started in,
+# then starts the rest of its command line there. Only root may enter a
+# directory it cannot search, so the mode changes once the process is in it.
+LOCK_WORKDIR = ["sh", "-c", 'chmod 000 . && exec "$@"', "sh"]
+
+
+def launch(server, workdir, prefix=(), env=None, lock_workdir=False):
     """The program in workdir, behind a command prefix (to drop root)."""
     run_env = {"MESA_SHADER_CACHE_DISABLE": "true"}  # nothing for nobody to write into
     run_env.update(env or {})
-    command = list(prefix) + [harness.program_path()]
+    command = (LOCK_WORKDIR if lock_workdir else []) + list(prefix) + [harness.program_path()]
     return harness.Program(server, args=command[1:], textures=(), env=run_env, workdir=workdir,
                            program=command[0], count_frames=server is not None)
 
@@ -95,8 +101,8 @@ class StartupFaults(unittest.TestCase):
         self.addCleanup(remove)
         return path
 
-    def run_and_quit(self, workdir, warnings=()):
-        program = launch(self.server, workdir, self.prefix)
+    def run_and_quit(self, workdir, warnings=(), lock_workdir=False):
+        program = launch(self.server, workdir, self.prefix, lock_workdir=lock_workdir)
         self.addCleanup(program.stop)
         program.shown()
         program.key("w", "Tab")
@@ -130,8 +136,9 @@ class StartupFaults(unittest.TestCase):
         workdir = self.workdir()
         put(workdir, "sand.raw", "good")
         put(workdir, "surface.raw", "good")
-        os.chmod(workdir, 0)
-        self.assertEqual(self.run_and_quit(workdir), console("FAILURE!", "FAILURE!"))
+        self.assertEqual(self.run_and_quit(workdir, lock_workdir=True),
+                         console("FAILURE!", "FAILURE!"))
+        self.assertEqual(os.stat(workdir).st_mode & 0o777, 0, "the working directory was not locked")
 
     def test_no_display_ends_at_once_with_a_message_and_no_crash(self):
         workdir = self.workdir()

@@ -83,7 +83,7 @@ def classify(xml_path, program):
 class ValgrindRun(unittest.TestCase):
     def test_keys_and_drags_for_hundreds_of_frames_leave_no_memory_errors(self):
         if shutil.which("valgrind") is None:
-            self.skipTest("valgrind is not installed (scripts/debian-packages.txt lists it)")
+            self.skipTest("valgrind is not installed (scripts/test-packages.txt lists it)")
         program_path = os.path.realpath(harness.program_path())
         server = harness.XServer()
         self.addCleanup(server.stop)
