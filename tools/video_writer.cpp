@@ -195,6 +195,7 @@ struct VideoWriterState {
     bool keepFile = false;      // set once the file has been renamed to its own name
     bool trailerOwed = false;   // the header is written and the trailer is not
     bool trailerOnAbandon = false;
+    bool completed = false;     // the file is whole under its temporary name
 
     FormatContextPtr container;
     CodecContextPtr encoder;
@@ -708,8 +709,8 @@ bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::stri
     return true;
 }
 
-bool finishVideo(VideoWriter& writer, std::string& error) {
-    if (!writer.state) {
+bool completeVideo(VideoWriter& writer, std::string& error) {
+    if (!writer.state || writer.state->completed) {
         error = "the video '" + writer.path + "' is closed";
         return false;
     }
@@ -748,13 +749,30 @@ bool finishVideo(VideoWriter& writer, std::string& error) {
             ok = false;
         }
     }
-    if (ok && std::rename(s.tempPath.c_str(), writer.path.c_str()) != 0) {
-        error = "cannot write '" + writer.path + "': " + std::strerror(errno);
-        ok = false;
+    if (!ok) {
+        abandonVideo(writer);
+        return false;
     }
-    if (ok) s.keepFile = true;
+    s.completed = true;
+    return true;
+}
+
+bool keepVideo(VideoWriter& writer, std::string& error) {
+    if (!writer.state || !writer.state->completed) {
+        error = "the video '" + writer.path + "' is not complete";
+        abandonVideo(writer);
+        return false;
+    }
+    VideoWriterState& s = *writer.state;
+    const bool ok = std::rename(s.tempPath.c_str(), writer.path.c_str()) == 0;
+    if (!ok) error = "cannot write '" + writer.path + "': " + std::strerror(errno);
+    s.keepFile = ok;
     writer.state.reset();
     return ok;
+}
+
+bool finishVideo(VideoWriter& writer, std::string& error) {
+    return completeVideo(writer, error) && keepVideo(writer, error);
 }
 
 void abandonVideo(VideoWriter& writer) { writer.state.reset(); }

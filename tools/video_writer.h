@@ -71,8 +71,15 @@ bool addVideoPaletteSample(VideoWriter& writer, const VideoPicture& picture, std
 // Converts, encodes and writes one frame.
 bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::string& error);
 
-// Drains the encoder, completes the container and renames the file to its
-// own name. On failure the temporary file is removed.
+// Drains the encoder and completes the container under the temporary name;
+// nothing more may be written. On failure the temporary file is removed.
+bool completeVideo(VideoWriter& writer, std::string& error);
+
+// Renames the completed file to its own name: the last step, after which
+// the video stands. Until it, abandoning the video removes the file.
+bool keepVideo(VideoWriter& writer, std::string& error);
+
+// Both: the video completed and renamed.
 bool finishVideo(VideoWriter& writer, std::string& error);
 
 // Stops and removes the unfinished file; safe on a closed writer.

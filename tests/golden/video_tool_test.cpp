@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "tests/golden/tool_runner.h"
 #include "tests/golden/video_probe.h"
 #include "tools/png_io.h"
+#include "tools/video_render.h"
 #include "tools/video_writer.h"
 
 namespace {
@@ -459,11 +461,15 @@ TEST_F(VideoTool, AWriteThatFailsHalfWayLeavesNoFile) {
     }
 }
 
-// Starts the tool on a long video and returns its process once the
-// unfinished file exists.
-pid_t startLongVideo(const std::string& out, const std::string& script, const std::string& path) {
+// Starts the tool on a long video, in a process group of its own with the
+// `ignored` signals ignored (as nohup or a shell's background job leaves
+// them), and returns its process once the unfinished file exists.
+pid_t startLongVideo(const std::string& out, const std::string& script, const std::string& path,
+                     const std::vector<int>& ignored = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
+        for (int signal : ignored) std::signal(signal, SIG_IGN);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDERR_FILENO);
         execl(kRenderTool.c_str(), kRenderTool.c_str(), "--textures", kTextureDir.c_str(), "--ticks",
@@ -505,6 +511,89 @@ TEST_F(VideoTool, AnInterruptRemovesTheUnfinishedFile) {
     }
 }
 
+// A hang-up or a terminal's interrupt reaches the whole process group: an
+// ignored one passes by the tool and its drawing processes alike, and a
+// signal that is not ignored still ends the video as it always does.
+TEST_F(VideoTool, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = startLongVideo(out, script, out + "/long.mp4", {signal});
+        ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<pid_t> workers = childrenOf(pid);
+        EXPECT_EQ(workers.size(), 2u);
+        kill(-pid, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        EXPECT_EQ(ended, 0) << "the ignored signal ended the tool, status " << status;
+        for (pid_t worker : workers) {
+            EXPECT_EQ(kill(worker, 0), 0) << "the ignored signal ended drawing process " << worker;
+        }
+        if (ended == 0) {
+            kill(pid, SIGTERM);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        }
+        EXPECT_TRUE(filesIn(out).empty());
+    }
+}
+
+// Whether every one of the processes has ended: a zombie, or gone.
+bool allEnded(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || line.compare(paren, 3, ") Z") != 0) return false;
+    }
+    return true;
+}
+
+// The drawing processes end once they have drawn every frame, and the tool
+// reaps them after the video's final write: an interrupt sent when they have
+// ended, at a few delays after that, lands in or around that write. Either
+// the video is complete and the status is 0, or there is none and the
+// signal ended the tool; never both.
+TEST_F(VideoTool, AnInterruptAtTheEndLeavesACompleteVideoOrNone) {
+    const std::string path = out + "/end.mp4";
+    for (int delayMs : {0, 0, 1, 2, 4, 8, 16, 32}) {
+        SCOPED_TRACE("interrupted " + std::to_string(delayMs) + " ms after the drawing ended");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            execl(kRenderTool.c_str(), kRenderTool.c_str(), "--textures", kTextureDir.c_str(), "--ticks",
+                  "60", "--size", "640x480", "--jobs", "2", "--video", path.c_str(), script.c_str(), nullptr);
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<pid_t> workers;
+        const auto running = [&] {
+            siginfo_t info = {};
+            return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        };
+        while (std::chrono::steady_clock::now() < deadline && running()) {
+            if (workers.size() < 2) workers = childrenOf(pid);
+            if (workers.size() == 2 && allEnded(workers)) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(filesIn(out), std::vector<std::string>{"end.mp4"});
+            EXPECT_EQ(probe(path).frames, 61) << "the video is not complete";
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+            EXPECT_TRUE(filesIn(out).empty()) << "a video stands beside a failure";
+        }
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(VideoTool, ADrawingProcessThatDiesFailsTheVideo) {
     const pid_t pid = startLongVideo(out, script, out + "/long.gif");
     ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
@@ -516,6 +605,44 @@ TEST_F(VideoTool, ADrawingProcessThatDiesFailsTheVideo) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
     EXPECT_TRUE(filesIn(out).empty());
     EXPECT_NE(kill(workers[0], 0), 0) << "the other drawing process outlived the tool";
+}
+
+void noteSignal(int) {}
+
+// The video's own signal handling lasts only as long as its work: a
+// caller's handler, an ignored signal and a default are as they were after it.
+TEST(VideoRender, GivesBackTheSignalHandlingItFound) {
+    TempDir dir;
+    struct Before {
+        int signal;
+        void (*handler)(int);
+    };
+    const Before before[] = {
+        {SIGINT, noteSignal}, {SIGTERM, SIG_DFL}, {SIGHUP, SIG_IGN}, {SIGPIPE, noteSignal}};
+    std::vector<struct sigaction> original;
+    for (const Before& b : before) {
+        struct sigaction action = {};
+        action.sa_handler = b.handler;
+        sigemptyset(&action.sa_mask);
+        original.emplace_back();
+        sigaction(b.signal, &action, &original.back());
+    }
+    VideoJob job;
+    job.path = dir.file("clip.gif");
+    job.format = VideoFormat::Gif;
+    job.width = job.windowWidth = 32;
+    job.height = job.windowHeight = 24;
+    job.ticks = 3;
+    job.workers = 1;
+    const ReplayScript script;
+    std::string error;
+    EXPECT_EQ(renderVideo(job, script, {kTextureDir}, [](const RenderSetup&) {}, error), 0) << error;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        struct sigaction now = {};
+        sigaction(before[i].signal, &original[i], &now);
+        EXPECT_TRUE(now.sa_handler == before[i].handler)
+            << strsignal(before[i].signal) << " is not handled as before the video";
+    }
 }
 
 // The times of a video: where each of its first frames starts and how
