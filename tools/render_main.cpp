@@ -13,6 +13,7 @@
 #include "tools/render_setup.h"
 #include "tools/replay.h"
 #include "tools/video_render.h"
+#include "tools/write_check.h"
 
 namespace {
 
@@ -78,26 +79,6 @@ bool parseSize(const std::string& text, int& width, int& height) {
     }
     width = static_cast<int>(w);
     height = static_cast<int>(h);
-    return true;
-}
-
-// Checked before the replay so a long run does not end in a lost picture.
-bool canWrite(const std::string& path, std::string& error) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (!isDirectory(dir)) {
-        error = "cannot write '" + path + "': no directory '" + dir + "'";
-        return false;
-    }
-    if (isDirectory(path)) {
-        error = "cannot write '" + path + "': it is a directory";
-        return false;
-    }
-    const bool exists = access(path.c_str(), F_OK) == 0;
-    if (exists ? access(path.c_str(), W_OK) != 0 : access(dir.c_str(), W_OK) != 0) {
-        error = "cannot write '" + path + "': permission denied";
-        return false;
-    }
     return true;
 }
 
@@ -277,7 +258,7 @@ int main(int argc, char** argv) {
     if (options.glInfo) return printGlInfo();
 
     std::string error;
-    if (options.video.empty() && !canWrite(options.out, error)) return failure(error, 2);
+    if (options.video.empty() && !checkCanWrite(options.out, error)) return failure(error, 2);
     ReplayScript script;
     noteEventsFromTerminal("thalassor-render", options.scriptPath);
     if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);

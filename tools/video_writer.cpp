@@ -22,7 +22,7 @@ extern "C" {
 }
 
 #include "tools/ffmpeg_owners.h"
-#include "tools/is_directory.h"
+#include "tools/write_check.h"
 
 namespace {
 
@@ -151,28 +151,11 @@ const FormatSettings& settingsFor(VideoFormat format) {
     return kFormats[0];
 }
 
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Makes the temporary file beside the final one (so the last step is a
 // rename within one file system) with the permissions a new file would get.
 bool createTempFile(const std::string& path, std::string& tempPath, std::string& error) {
+    if (!checkCanWrite(path, error)) return false;
     const std::string dir = directoryOf(path);
-    if (!isDirectory(dir)) {
-        error = "cannot write '" + path + "': no directory '" + dir + "'";
-        return false;
-    }
-    if (isDirectory(path)) {
-        error = "cannot write '" + path + "': it is a directory";
-        return false;
-    }
-    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
-        error = "cannot write '" + path + "': permission denied";
-        return false;
-    }
     std::string pattern = path + ".tmp-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {

@@ -430,6 +430,45 @@ TEST_F(VideoTool, RefusesBadInputWithStatus2AndLeavesNoFile) {
     EXPECT_EQ(filesIn(out), std::vector<std::string>{"a-directory.mp4"});
 }
 
+// A picture and a video are refused alike, before any drawing, by the
+// reason the system gives. The read-only file system is a bind mount of
+// a directory (holding one file) in a mount namespace of the tool's own.
+TEST_F(VideoTool, RefusesAPathItCannotWriteAsPicturesAreRefused) {
+    if (runTool("unshare", {"-r", "-m", "true"}).status != 0) {
+        GTEST_SKIP() << "no user and mount namespaces for a read-only file system";
+    }
+    const std::string readOnly = dir.file("read-only");
+    std::filesystem::create_directories(readOnly);
+    std::ofstream(readOnly + "/there.png") << "";
+    std::ofstream(readOnly + "/there.mp4") << "";
+    ASSERT_EQ(mkdir((out + "/a-directory.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((out + "/a-directory.mp4").c_str(), 0755), 0);
+    struct Case {
+        std::string stem;    // the path without its extension
+        std::string reason;  // after "cannot write 'PATH': "
+    };
+    const Case cases[] = {
+        {out + "/nowhere/clip", "no directory '" + out + "/nowhere'"},
+        {out + "/a-directory", "it is a directory"},
+        {readOnly + "/new", "cannot create a file in '" + readOnly + "' (Read-only file system)"},
+        {readOnly + "/there", "Read-only file system"},
+    };
+    const std::string mountReadOnly =
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+    for (const Case& c : cases) {
+        for (const char* option : {"--out", "--video"}) {
+            const std::string path = c.stem + (option == std::string("--out") ? ".png" : ".mp4");
+            SCOPED_TRACE(path);
+            const ToolRun run = runTool("unshare", {"-r", "-m", "sh", "-c", mountReadOnly, "sh", readOnly,
+                                                    kRenderTool, "--textures", kTextureDir, "--ticks", "3",
+                                                    "--size", "32x24", option, path, script});
+            EXPECT_EQ(run.status, 2) << run.output;
+            EXPECT_EQ(run.output, "thalassor-render: cannot write '" + path + "': " + c.reason + "\n");
+        }
+    }
+    EXPECT_EQ(filesIn(readOnly).size(), 2u) << "a file was made on the read-only file system";
+}
+
 TEST_F(VideoTool, AMissingEncoderIsNamedAndLeavesNoFile) {
     for (const FormatCase& format : kFormats) {
         SCOPED_TRACE(format.file);
