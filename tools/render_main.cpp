@@ -39,9 +39,9 @@ const char kUsage[] =
     "  --video FILE    instead of pictures, write a video of tick 0 and every tick\n"
     "                  (every K-th with --every K: 50/K frames per second) to\n"
     "                  FILE.mp4 (H.264), FILE.webm (VP9) or FILE.gif, with frames\n"
-    "                  of --size, else of a recording's size (made even for\n"
-    "                  .mp4), else 640x480; a resized window's frames are scaled\n"
-    "                  to fit. A progress line shows on a terminal\n"
+    "                  of --size, else of a recording's size, else 640x480 (an\n"
+    "                  odd side made even for .mp4); a resized window's frames\n"
+    "                  are scaled to fit. A progress line shows on a terminal\n"
     "  --jobs N        draw the video's frames in N processes at once, 1 to 64\n"
     "                  (default: one for every 2 cores, at most 4)\n"
     "  --gl-info       print the renderer and version of the headless OpenGL\n"
@@ -172,9 +172,6 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (!options.video.empty()) {
         std::string error;
         if (haveOut) return badUsage("options --video and --out cannot be used together");
-        if (!checkVideoFrameSize(options.videoFormat, options.width, options.height, error)) {
-            return badUsage("option --size: " + error);
-        }
         if (!checkVideoFrameRate(options.videoFormat, videoFrameRate(options.every), error)) {
             return badUsage("option --every: " + error);
         }

@@ -166,11 +166,8 @@ void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job)
         job.width = script.width;
         job.height = script.height;
         shrinkToFit(job.width, job.height, kMaxFrameSide);
-        if (job.format == VideoFormat::Mp4) {
-            job.width = std::max(2, job.width & ~1);
-            job.height = std::max(2, job.height & ~1);
-        }
     }
+    fitVideoFrameSize(job.format, job.width, job.height);
     job.windowWidth = recorded ? script.width : job.width;
     job.windowHeight = recorded ? script.height : job.height;
 }

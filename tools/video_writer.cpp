@@ -557,6 +557,12 @@ bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string&
     return true;
 }
 
+void fitVideoFrameSize(VideoFormat format, int& width, int& height) {
+    if (format != VideoFormat::Mp4) return;
+    width = std::max(2, width & ~1);
+    height = std::max(2, height & ~1);
+}
+
 bool checkVideoFrameRate(VideoFormat format, VideoFrameRate rate, std::string& error) {
     if (format == VideoFormat::Mp4 && mp4FrameSteps(rate, rate.num) >= INT32_MAX) {
         error = "an .mp4 video holds frames at most " + std::to_string(INT32_MAX - 1) +

@@ -20,6 +20,10 @@ bool videoFormatForPath(const std::string& path, VideoFormat& format);
 // message naming the size otherwise (H.264 in 4:2:0 needs even sides).
 bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string& error);
 
+// Makes a frame size one the format can store: for H.264 an odd side is
+// made even, one pixel less (2 for 1).
+void fitVideoFrameSize(VideoFormat format, int& width, int& height);
+
 // Frames per second as a fraction, so 50 / 3 stays exact.
 struct VideoFrameRate {
     int num = 50;

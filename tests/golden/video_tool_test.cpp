@@ -276,22 +276,31 @@ TEST_F(VideoTool, ARecordedSessionRendersInEveryFormat) {
     }
 }
 
+// A size H.264 cannot store (odd sides) is made even, by one pixel less,
+// whether it is the recording's or given.
 TEST_F(VideoTool, TakesItsSizeFromARecordingUnlessGivenOne) {
     struct Case {
         const char* file;
-        const char* size;  // the recording's
+        const char* size;  // the recording's; null: a script that is no recording
         std::vector<std::string> sizeOption;
         int width, height;
     };
     const Case cases[] = {
         {"recorded.webm", "90 60", {}, 90, 60},
-        {"odd.mp4", "91 61", {}, 90, 60},  // H.264 needs even sides
+        {"odd.mp4", "91 61", {}, 90, 60},
         {"odd.gif", "91 61", {}, 91, 61},
         {"given.webm", "90 60", {"--size", "64x48"}, 64, 48},
+        {"given-odd.mp4", nullptr, {"--size", "321x241"}, 320, 240},
+        {"given-odd.webm", nullptr, {"--size", "321x241"}, 321, 241},
+        {"given-odd-over-recorded.mp4", "90 60", {"--size", "65x49"}, 64, 48},
+        {"given-tiny.mp4", nullptr, {"--size", "1x1"}, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::ofstream(script) << "# thalassor recording 1\n# size " << c.size << "\n# ticks 4\n";
+        std::ofstream file(script);
+        if (c.size != nullptr) file << "# thalassor recording 1\n# size " << c.size << "\n";
+        file << "# ticks 4\n";
+        file.close();
         const std::string path = out + "/" + c.file;
         std::vector<std::string> args = c.sizeOption;
         for (const std::string& arg : {std::string("--video"), path, script}) args.push_back(arg);
@@ -300,7 +309,7 @@ TEST_F(VideoTool, TakesItsSizeFromARecordingUnlessGivenOne) {
         const ProbedVideo video = probe(path);
         EXPECT_EQ(video.width, c.width);
         EXPECT_EQ(video.height, c.height);
-        EXPECT_EQ(video.frames, 5) << "the recording's '# ticks 4'";
+        EXPECT_EQ(video.frames, 5) << "the script's '# ticks 4'";
     }
 }
 
@@ -413,7 +422,6 @@ TEST_F(VideoTool, RefusesBadInputWithStatus2AndLeavesNoFile) {
         {{"--video", out + "/a-directory.mp4", script}, "it is a directory"},
         // No one may create files there, not even root.
         {{"--video", "/proc/clip.gif", script}, "cannot create a file in '/proc'"},
-        {{"--video", out + "/odd.mp4", "--size", "65x48", script}, "even width and height"},
         {{"--video", out + "/clip.mp4", "--out", out + "/x.png", script}, "cannot be used together"},
         {{"--jobs", "2", script}, "option --jobs is for --video only"},
         {{"--video", out + "/clip.mp4", "--jobs", "0", script}, "option --jobs: '0'"},
