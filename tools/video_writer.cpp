@@ -1,5 +1,9 @@
 #include "tools/video_writer.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,23 +155,78 @@ const FormatSettings& settingsFor(VideoFormat format) {
     return kFormats[0];
 }
 
-// Makes the temporary file beside the final one (so the last step is a
-// rename within one file system) with the permissions a new file would get.
-bool createTempFile(const std::string& path, std::string& tempPath, std::string& error) {
-    if (!checkCanWrite(path, error)) return false;
+// Temporary files are named FILE.tmp-PID-XXXXXX: the creator's process
+// and mkstemp's six letters.
+const char kTempInfix[] = ".tmp-";
+constexpr std::size_t kTempLetters = 6;
+
+// The creator's process of a temporary file of `path`, or 0 when the name
+// is not one.
+pid_t tempFileCreator(const std::string& name, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTempInfix;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || rest[0] == '0' ||
+        rest.size() - dash - 1 != kTempLetters) {
+        return 0;
+    }
+    pid_t creator = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(rest[i]);
+        if (i < dash ? !std::isdigit(c) : i > dash && !std::isalnum(c)) return 0;
+        if (i < dash) creator = creator * 10 + (c - '0');
+    }
+    return creator;
+}
+
+// Removes the temporary files of `path` that runs killed outright (which
+// no handler sees) left behind: only those whose creator is no process now
+// and whose lock, held as long as the creator lives, nobody holds.
+void removeStaleTempFiles(const std::string& path) {
     const std::string dir = directoryOf(path);
-    std::string pattern = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr) return;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        const pid_t creator = tempFileCreator(name, path);
+        if (creator <= 0 || creator == getpid() || kill(creator, 0) == 0 || errno != ESRCH) continue;
+        const std::string stale = (dir == "/" ? dir : dir + "/") + name;
+        const int fd = open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        // The file opened must still be the one of that name when it goes.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            lstat(stale.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            unlink(stale.c_str());
+        }
+        close(fd);
+    }
+    closedir(entries);
+}
+
+// Makes the temporary file beside the final one (so the last step is a
+// rename within one file system) with the permissions a new file would get,
+// and locks it for as long as this process holds `lockFd` open.
+bool createTempFile(const std::string& path, std::string& tempPath, int& lockFd, std::string& error) {
+    if (!checkCanWrite(path, error)) return false;
+    removeStaleTempFiles(path);
+    std::string pattern =
+        path + kTempInfix + std::to_string(getpid()) + "-" + std::string(kTempLetters, 'X');
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot write '" + path + "': cannot create a file in '" + dir +
+        error = "cannot write '" + path + "': cannot create a file in '" + directoryOf(path) +
                 "' (" + std::strerror(errno) + ")";
         return false;
     }
+    flock(fd, LOCK_EX | LOCK_NB);
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
     tempPath = pattern;
+    lockFd = fd;
     return true;
 }
 
@@ -179,6 +238,7 @@ struct VideoWriterState {
     bool trailerOwed = false;   // the header is written and the trailer is not
     bool trailerOnAbandon = false;
     bool completed = false;     // the file is whole under its temporary name
+    int lockFd = -1;            // holds the temporary file's lock while this process lives
 
     FormatContextPtr container;
     CodecContextPtr encoder;
@@ -204,6 +264,7 @@ struct VideoWriterState {
         // The file must be closed before it is removed.
         container.reset();
         if (!keepFile && !tempPath.empty()) std::remove(tempPath.c_str());
+        if (lockFd >= 0) close(lockFd);
     }
 };
 
@@ -584,10 +645,12 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     av_log_set_level(AV_LOG_ERROR);
 
     std::string tempPath;
-    if (!createTempFile(path, tempPath, error)) return false;
+    int lockFd = -1;
+    if (!createTempFile(path, tempPath, lockFd, error)) return false;
     out.state.reset(new VideoWriterState);
     VideoWriterState& s = *out.state;
     s.tempPath = tempPath;
+    s.lockFd = lockFd;
 
     const FormatSettings& settings = settingsFor(format);
     AVFormatContext* container = nullptr;

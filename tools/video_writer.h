@@ -3,7 +3,10 @@
 //
 // The file is written under a temporary name in the same directory and
 // renamed only when it is complete, so a failed or abandoned video leaves
-// nothing behind: not the file asked for and not the temporary one.
+// nothing behind: not the file asked for and not the temporary one. Only a
+// process killed outright (SIGKILL, which no handler sees) leaves its
+// temporary file, FILE.tmp-PID-XXXXXX; the next video of the same name
+// removes it once that process has gone.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -690,6 +691,55 @@ TEST(VideoRender, GivesBackTheSignalHandlingItFound) {
         EXPECT_TRUE(now.sa_handler == before[i].handler)
             << strsignal(before[i].signal) << " is not handled as before the video";
     }
+}
+
+// A run killed outright cannot remove its temporary file; the next video of
+// that name removes it, and only what is provably a leftover: named as its
+// own temporary files are, by a process that has gone, and locked by none.
+TEST_F(VideoTool, RemovesTheTemporaryFileAKilledRunLeft) {
+    const std::string path = out + "/clip.mp4";
+    const pid_t killed = startLongVideo(out, script, path);
+    ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
+    kill(killed, SIGKILL);
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+    ASSERT_EQ(filesIn(out).size(), 1u) << "the killed run left no temporary file";
+
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string goneTemp = "clip.mp4.tmp-" + std::to_string(gone) + "-";
+    const std::vector<std::string> lookAlikes = {
+        "clip.mp4.tmp-" + std::to_string(getpid()) + "-AbC123",  // its process lives
+        goneTemp + "locked",                                      // someone holds its lock
+        goneTemp + "abc",
+        goneTemp + "abcdefg",
+        goneTemp + "ab.def",
+        "clip.mp4.tmp-XyZ123",
+        "clip.mp4.tmp-" + std::to_string(gone) + "x-abcdef",
+        "clip.mp4.tmp--abcdef",
+        "other.mp4.tmp-" + std::to_string(gone) + "-abcdef",
+        "clip.mp4.tmp-" + std::to_string(gone) + "-abcdef.mp4",
+    };
+    for (const std::string& name : lookAlikes) std::ofstream(out + "/" + name) << "kept";
+    const int lock = open((out + "/" + goneTemp + "locked").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const std::string target = dir.file("target");
+    std::ofstream(target) << "kept";
+    ASSERT_EQ(symlink(target.c_str(), (out + "/" + goneTemp + "linked").c_str()), 0);
+    ASSERT_EQ(mkdir((out + "/" + goneTemp + "folder").c_str(), 0755), 0);
+
+    const ToolRun run = render({"--ticks", "3", "--size", "32x24", "--video", path, script});
+    close(lock);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> expected = lookAlikes;
+    for (const std::string& name : {std::string("clip.mp4"), goneTemp + "linked", goneTemp + "folder"}) {
+        expected.push_back(name);
+    }
+    std::vector<std::string> left = filesIn(out);
+    std::sort(expected.begin(), expected.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 // The times of a video: where each of its first frames starts and how
