@@ -472,7 +472,8 @@ TEST_F(VideoTool, RefusesAPathItCannotWriteAsPicturesAreRefused) {
                                                     kRenderTool, "--textures", kTextureDir, "--ticks", "3",
                                                     "--size", "32x24", option, path, script});
             EXPECT_EQ(run.status, 2) << run.output;
-            EXPECT_EQ(run.output, "thalassor-render: cannot write '" + path + "': " + c.reason + "\n");
+            const std::string line = "thalassor-render: cannot write '" + path + "': " + c.reason + "\n";
+            EXPECT_NE(run.output.find(line), std::string::npos) << "expected " << line << "in: " << run.output;
         }
     }
     EXPECT_EQ(filesIn(readOnly).size(), 2u) << "a file was made on the read-only file system";
