@@ -95,6 +95,7 @@ unsigned char* slotMemory(unsigned char* shared, int width, int height, int work
 struct WorkerSide {
     const FrameWorkersJob* job = nullptr;
     int index = 0;
+    pid_t parent = 0;  // the process that forked this one
     int toParent = -1;
     int fromParent = -1;
     unsigned char* shared = nullptr;
@@ -219,8 +220,16 @@ void takeTextureReport(TextureReport& report, TextureSource& source, bool& loade
 
 [[noreturn]] void runWorker(WorkerSide& w) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the parent
-    // The parent's interrupt handling is not the worker's.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+    // A parent that died before that was asked for sends nothing.
+    if (getppid() != w.parent) endWorker(0);
+    // The parent's handlers are not the worker's; what it ignores (a signal
+    // ignored when the tool started, and SIGPIPE: a write to a parent that
+    // has gone fails and ends the worker) stays ignored.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction now = {};
+        sigaction(signal, nullptr, &now);
+        if (now.sa_handler != SIG_IGN) std::signal(signal, SIG_DFL);
+    }
 
     std::string error;
     if (!setUpRendering(w.job->textureDirs, w.job->width, w.job->height, w.setup, error)) {
@@ -331,6 +340,7 @@ bool startFrameWorkers(const FrameWorkersJob& job, FrameWorkers& out, bool& noCo
     FrameWorkersJob workerJob = job;
     workerJob.workers = count;
     std::fflush(nullptr);  // nothing buffered may be written twice
+    const pid_t parent = getpid();
     for (int i = 0; i < count; ++i) {
         int up[2], down[2];
         if (pipe(up) != 0) {
@@ -355,6 +365,7 @@ bool startFrameWorkers(const FrameWorkersJob& job, FrameWorkers& out, bool& noCo
             WorkerSide side;
             side.job = &workerJob;
             side.index = i;
+            side.parent = parent;
             side.toParent = up[1];
             side.fromParent = down[0];
             side.shared = out.shared;

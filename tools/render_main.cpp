@@ -14,6 +14,7 @@
 #include "tools/replay.h"
 #include "tools/version.h"
 #include "tools/video_render.h"
+#include "tools/write_check.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ const char kUsage[] =
     "  --video FILE    instead of pictures, write a video of tick 0 and every tick\n"
     "                  (every K-th with --every K: 50/K frames per second) to\n"
     "                  FILE.mp4 (H.264), FILE.webm (VP9) or FILE.gif, with frames\n"
-    "                  of --size, else of a recording's size (made even for\n"
-    "                  .mp4), else 640x480; a resized window's frames are scaled\n"
-    "                  to fit. A progress line shows on a terminal\n"
+    "                  of --size, else of a recording's size, else 640x480 (an\n"
+    "                  odd side made even for .mp4); a resized window's frames\n"
+    "                  are scaled to fit. A progress line shows on a terminal\n"
     "  --jobs N        draw the video's frames in N processes at once, 1 to 64\n"
     "                  (default: one for every 2 cores, at most 4)\n"
     "  --gl-info       print the renderer and version of the headless OpenGL\n"
@@ -80,26 +81,6 @@ bool parseSize(const std::string& text, int& width, int& height) {
     }
     width = static_cast<int>(w);
     height = static_cast<int>(h);
-    return true;
-}
-
-// Checked before the replay so a long run does not end in a lost picture.
-bool canWrite(const std::string& path, std::string& error) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (!isDirectory(dir)) {
-        error = "cannot write '" + path + "': no directory '" + dir + "'";
-        return false;
-    }
-    if (isDirectory(path)) {
-        error = "cannot write '" + path + "': it is a directory";
-        return false;
-    }
-    const bool exists = access(path.c_str(), F_OK) == 0;
-    if (exists ? access(path.c_str(), W_OK) != 0 : access(dir.c_str(), W_OK) != 0) {
-        error = "cannot write '" + path + "': permission denied";
-        return false;
-    }
     return true;
 }
 
@@ -194,9 +175,6 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (!options.video.empty()) {
         std::string error;
         if (haveOut) return badUsage("options --video and --out cannot be used together");
-        if (!checkVideoFrameSize(options.videoFormat, options.width, options.height, error)) {
-            return badUsage("option --size: " + error);
-        }
         if (!checkVideoFrameRate(options.videoFormat, videoFrameRate(options.every), error)) {
             return badUsage("option --every: " + error);
         }
@@ -280,7 +258,7 @@ int main(int argc, char** argv) {
     if (options.glInfo) return printGlInfo();
 
     std::string error;
-    if (options.video.empty() && !canWrite(options.out, error)) return failure(error, 2);
+    if (options.video.empty() && !checkCanWrite(options.out, error)) return failure(error, 2);
     ReplayScript script;
     noteEventsFromTerminal("thalassor-render", options.scriptPath);
     if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,31 +18,51 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kPaletteSamples = 24;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 volatile std::sig_atomic_t stopSignal = 0;
 void noteStopSignal(int signal) { stopSignal = signal; }
 
+// How the signals were handled before the work, to be given back after it.
+struct SignalsBefore {
+    struct sigaction stop[kStopSignalCount];
+    struct sigaction pipe;
+};
+
 // Without restarting, so that waiting for a frame ends at the signal. A
-// worker that has gone is seen by its pipe's error, not by a signal that
-// would end this process before it removes its unfinished file.
-void catchStopSignals() {
+// signal ignored at the start (nohup's hang-up, a background job's
+// interrupt) stays ignored. A worker that has gone is seen by its pipe's
+// error, not by a signal that would end this process before it removes its
+// unfinished file.
+SignalsBefore catchStopSignals() {
     stopSignal = 0;
+    SignalsBefore before;
     struct sigaction action = {};
     action.sa_handler = noteStopSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t i = 0; i < kStopSignalCount; ++i) {
+        sigaction(kStopSignals[i], nullptr, &before.stop[i]);
+        if (before.stop[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &before.pipe);
+    return before;
 }
 
-void releaseStopSignals() {
-    for (int signal : kStopSignals) std::signal(signal, SIG_DFL);
-    std::signal(SIGPIPE, SIG_DFL);
+void releaseStopSignals(const SignalsBefore& before) {
+    for (std::size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &before.stop[i], nullptr);
+    sigaction(SIGPIPE, &before.pipe, nullptr);
 }
 
-// Ends the process by the signal that asked for it, now that nothing is
-// left behind.
-void endByStopSignal() {
+// Passes a stop signal that came during the work on to the handling it had
+// before, now that nothing is left behind: by default that ends the process.
+// Returns when that handling does.
+void passOnStopSignal(const SignalsBefore& before, std::string& error) {
     const int signal = stopSignal;
-    releaseStopSignals();
+    releaseStopSignals(before);
+    if (signal == 0) return;
+    error = std::string("interrupted by ") + strsignal(signal);
     std::raise(signal);
 }
 
@@ -128,7 +149,11 @@ bool writeVideo(const VideoJob& job, FrameWorkers& workers, std::string& error) 
         showProgress(progress, writer.framesWritten, total, false);
     }
     if (stopSignal != 0 || status == WorkerStatus::Failed) return false;
-    if (!finishVideo(writer, error)) return false;
+    // A stop asked for during the final write still removes the file; once
+    // it has its name it is complete, and a signal after that changes
+    // nothing.
+    if (!completeVideo(writer, error) || stopSignal != 0) return false;
+    if (!keepVideo(writer, error)) return false;
     showProgress(progress, writer.framesWritten, writer.framesWritten, true);
     return true;
 }
@@ -141,11 +166,8 @@ void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job)
         job.width = script.width;
         job.height = script.height;
         shrinkToFit(job.width, job.height, kMaxFrameSide);
-        if (job.format == VideoFormat::Mp4) {
-            job.width = std::max(2, job.width & ~1);
-            job.height = std::max(2, job.height & ~1);
-        }
     }
+    fitVideoFrameSize(job.format, job.width, job.height);
     job.windowWidth = recorded ? script.width : job.width;
     job.windowHeight = recorded ? script.height : job.height;
 }
@@ -183,20 +205,22 @@ int renderVideo(const VideoJob& job, const ReplayScript& script,
     if (videoFormatHasPalette(job.format)) workersJob.passes.push_back(paletteSampleTicks(ticks));
     workersJob.passes.push_back(ticks);
 
-    catchStopSignals();
+    const SignalsBefore before = catchStopSignals();
     FrameWorkers workers;
     bool noContext = false;
     if (!startFrameWorkers(workersJob, workers, noContext, error)) {
-        if (stopSignal != 0) endByStopSignal();
-        releaseStopSignals();
+        passOnStopSignal(before, error);
         if (noContext) error = "no rendering context: " + error;
         return noContext ? 1 : 2;
     }
     setUpDone(workers.setUp);
     const bool written = writeVideo(job, workers, error);
     stopFrameWorkers(workers);
-    if (written) reportUndeliveredEvents("thalassor-render", script, workers.replayed);
-    if (stopSignal != 0) endByStopSignal();
-    releaseStopSignals();
-    return written ? 0 : 2;
+    if (written) {
+        releaseStopSignals(before);
+        reportUndeliveredEvents("thalassor-render", script, workers.replayed);
+        return 0;
+    }
+    passOnStopSignal(before, error);
+    return 2;
 }

@@ -25,8 +25,8 @@ struct VideoJob {
 };
 
 // The frame size and the window's size at the start: the frame size is
-// the --size option's (sizeGiven), else the recording's '# size' (made even
-// for H.264, and at most 8192 on a side), else 640 x 480; the window starts
+// the --size option's (sizeGiven), else the recording's '# size' (at most
+// 8192 on a side), else 640 x 480, made even for H.264; the window starts
 // at the recording's size, else at the frame size.
 void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job);
 
@@ -45,9 +45,12 @@ std::string videoProgressLine(std::int64_t done, std::int64_t total, double seco
 // drawing found the texture files (its record holds no context). Returns the exit
 // status: 0 when the video is written; 1 when no rendering context can be
 // made, 2 when the video cannot be written, each with a message. A failed
-// video leaves no file of its name, nor a temporary one. An interrupt or
-// termination signal removes the unfinished file and ends the process by
-// that signal.
+// video leaves no file of its name, nor a temporary one. An interrupt,
+// termination or hang-up signal during the work removes the unfinished file
+// and is then passed on to the handling it had before (by default it ends
+// the process); one that comes after the complete video has its name
+// changes nothing. A signal ignored at the start stays ignored, and every
+// signal's handling is given back as it was when the work ends.
 int renderVideo(const VideoJob& job, const ReplayScript& script,
                 const std::vector<std::string>& textureDirs,
                 const std::function<void(const RenderSetup& setUp)>& setUpDone, std::string& error);

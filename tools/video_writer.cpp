@@ -1,5 +1,9 @@
 #include "tools/video_writer.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +26,7 @@ extern "C" {
 }
 
 #include "tools/ffmpeg_owners.h"
-#include "tools/is_directory.h"
+#include "tools/write_check.h"
 
 namespace {
 
@@ -151,40 +155,78 @@ const FormatSettings& settingsFor(VideoFormat format) {
     return kFormats[0];
 }
 
-std::string directoryOf(const std::string& path) {
+// Temporary files are named FILE.tmp-PID-XXXXXX: the creator's process
+// and mkstemp's six letters.
+const char kTempInfix[] = ".tmp-";
+constexpr std::size_t kTempLetters = 6;
+
+// The creator's process of a temporary file of `path`, or 0 when the name
+// is not one.
+pid_t tempFileCreator(const std::string& name, const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTempInfix;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || rest[0] == '0' ||
+        rest.size() - dash - 1 != kTempLetters) {
+        return 0;
+    }
+    pid_t creator = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(rest[i]);
+        if (i < dash ? !std::isdigit(c) : i > dash && !std::isalnum(c)) return 0;
+        if (i < dash) creator = creator * 10 + (c - '0');
+    }
+    return creator;
+}
+
+// Removes the temporary files of `path` that runs killed outright (which
+// no handler sees) left behind: only those whose creator is no process now
+// and whose lock, held as long as the creator lives, nobody holds.
+void removeStaleTempFiles(const std::string& path) {
+    const std::string dir = directoryOf(path);
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr) return;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        const pid_t creator = tempFileCreator(name, path);
+        if (creator <= 0 || creator == getpid() || kill(creator, 0) == 0 || errno != ESRCH) continue;
+        const std::string stale = (dir == "/" ? dir : dir + "/") + name;
+        const int fd = open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        // The file opened must still be the one of that name when it goes.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            lstat(stale.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            unlink(stale.c_str());
+        }
+        close(fd);
+    }
+    closedir(entries);
 }
 
 // Makes the temporary file beside the final one (so the last step is a
-// rename within one file system) with the permissions a new file would get.
-bool createTempFile(const std::string& path, std::string& tempPath, std::string& error) {
-    const std::string dir = directoryOf(path);
-    if (!isDirectory(dir)) {
-        error = "cannot write '" + path + "': no directory '" + dir + "'";
-        return false;
-    }
-    if (isDirectory(path)) {
-        error = "cannot write '" + path + "': it is a directory";
-        return false;
-    }
-    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
-        error = "cannot write '" + path + "': permission denied";
-        return false;
-    }
-    std::string pattern = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+// rename within one file system) with the permissions a new file would get,
+// and locks it for as long as this process holds `lockFd` open.
+bool createTempFile(const std::string& path, std::string& tempPath, int& lockFd, std::string& error) {
+    if (!checkCanWrite(path, error)) return false;
+    removeStaleTempFiles(path);
+    std::string pattern =
+        path + kTempInfix + std::to_string(getpid()) + "-" + std::string(kTempLetters, 'X');
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot write '" + path + "': cannot create a file in '" + dir +
+        error = "cannot write '" + path + "': cannot create a file in '" + directoryOf(path) +
                 "' (" + std::strerror(errno) + ")";
         return false;
     }
+    flock(fd, LOCK_EX | LOCK_NB);
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
     tempPath = pattern;
+    lockFd = fd;
     return true;
 }
 
@@ -195,6 +237,8 @@ struct VideoWriterState {
     bool keepFile = false;      // set once the file has been renamed to its own name
     bool trailerOwed = false;   // the header is written and the trailer is not
     bool trailerOnAbandon = false;
+    bool completed = false;     // the file is whole under its temporary name
+    int lockFd = -1;            // holds the temporary file's lock while this process lives
 
     FormatContextPtr container;
     CodecContextPtr encoder;
@@ -220,6 +264,7 @@ struct VideoWriterState {
         // The file must be closed before it is removed.
         container.reset();
         if (!keepFile && !tempPath.empty()) std::remove(tempPath.c_str());
+        if (lockFd >= 0) close(lockFd);
     }
 };
 
@@ -573,6 +618,12 @@ bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string&
     return true;
 }
 
+void fitVideoFrameSize(VideoFormat format, int& width, int& height) {
+    if (format != VideoFormat::Mp4) return;
+    width = std::max(2, width & ~1);
+    height = std::max(2, height & ~1);
+}
+
 bool checkVideoFrameRate(VideoFormat format, VideoFrameRate rate, std::string& error) {
     if (format == VideoFormat::Mp4 && mp4FrameSteps(rate, rate.num) >= INT32_MAX) {
         error = "an .mp4 video holds frames at most " + std::to_string(INT32_MAX - 1) +
@@ -594,10 +645,12 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     av_log_set_level(AV_LOG_ERROR);
 
     std::string tempPath;
-    if (!createTempFile(path, tempPath, error)) return false;
+    int lockFd = -1;
+    if (!createTempFile(path, tempPath, lockFd, error)) return false;
     out.state.reset(new VideoWriterState);
     VideoWriterState& s = *out.state;
     s.tempPath = tempPath;
+    s.lockFd = lockFd;
 
     const FormatSettings& settings = settingsFor(format);
     AVFormatContext* container = nullptr;
@@ -708,8 +761,8 @@ bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::stri
     return true;
 }
 
-bool finishVideo(VideoWriter& writer, std::string& error) {
-    if (!writer.state) {
+bool completeVideo(VideoWriter& writer, std::string& error) {
+    if (!writer.state || writer.state->completed) {
         error = "the video '" + writer.path + "' is closed";
         return false;
     }
@@ -748,13 +801,30 @@ bool finishVideo(VideoWriter& writer, std::string& error) {
             ok = false;
         }
     }
-    if (ok && std::rename(s.tempPath.c_str(), writer.path.c_str()) != 0) {
-        error = "cannot write '" + writer.path + "': " + std::strerror(errno);
-        ok = false;
+    if (!ok) {
+        abandonVideo(writer);
+        return false;
     }
-    if (ok) s.keepFile = true;
+    s.completed = true;
+    return true;
+}
+
+bool keepVideo(VideoWriter& writer, std::string& error) {
+    if (!writer.state || !writer.state->completed) {
+        error = "the video '" + writer.path + "' is not complete";
+        abandonVideo(writer);
+        return false;
+    }
+    VideoWriterState& s = *writer.state;
+    const bool ok = std::rename(s.tempPath.c_str(), writer.path.c_str()) == 0;
+    if (!ok) error = "cannot write '" + writer.path + "': " + std::strerror(errno);
+    s.keepFile = ok;
     writer.state.reset();
     return ok;
+}
+
+bool finishVideo(VideoWriter& writer, std::string& error) {
+    return completeVideo(writer, error) && keepVideo(writer, error);
 }
 
 void abandonVideo(VideoWriter& writer) { writer.state.reset(); }

@@ -3,7 +3,10 @@
 //
 // The file is written under a temporary name in the same directory and
 // renamed only when it is complete, so a failed or abandoned video leaves
-// nothing behind: not the file asked for and not the temporary one.
+// nothing behind: not the file asked for and not the temporary one. Only a
+// process killed outright (SIGKILL, which no handler sees) leaves its
+// temporary file, FILE.tmp-PID-XXXXXX; the next video of the same name
+// removes it once that process has gone.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,10 @@ bool videoFormatForPath(const std::string& path, VideoFormat& format);
 // Checks a frame size against what the format can store; false with a
 // message naming the size otherwise (H.264 in 4:2:0 needs even sides).
 bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string& error);
+
+// Makes a frame size one the format can store: for H.264 an odd side is
+// made even, one pixel less (2 for 1).
+void fitVideoFrameSize(VideoFormat format, int& width, int& height);
 
 // Frames per second as a fraction, so 50 / 3 stays exact.
 struct VideoFrameRate {
@@ -71,8 +78,15 @@ bool addVideoPaletteSample(VideoWriter& writer, const VideoPicture& picture, std
 // Converts, encodes and writes one frame.
 bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::string& error);
 
-// Drains the encoder, completes the container and renames the file to its
-// own name. On failure the temporary file is removed.
+// Drains the encoder and completes the container under the temporary name;
+// nothing more may be written. On failure the temporary file is removed.
+bool completeVideo(VideoWriter& writer, std::string& error);
+
+// Renames the completed file to its own name: the last step, after which
+// the video stands. Until it, abandoning the video removes the file.
+bool keepVideo(VideoWriter& writer, std::string& error);
+
+// Both: the video completed and renamed.
 bool finishVideo(VideoWriter& writer, std::string& error);
 
 // Stops and removes the unfinished file; safe on a closed writer.

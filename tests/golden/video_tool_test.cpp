@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "tests/golden/tool_runner.h"
 #include "tests/golden/video_probe.h"
 #include "tools/png_io.h"
+#include "tools/video_render.h"
 #include "tools/video_writer.h"
 
 namespace {
@@ -274,22 +277,31 @@ TEST_F(VideoTool, ARecordedSessionRendersInEveryFormat) {
     }
 }
 
+// A size H.264 cannot store (odd sides) is made even, by one pixel less,
+// whether it is the recording's or given.
 TEST_F(VideoTool, TakesItsSizeFromARecordingUnlessGivenOne) {
     struct Case {
         const char* file;
-        const char* size;  // the recording's
+        const char* size;  // the recording's; null: a script that is no recording
         std::vector<std::string> sizeOption;
         int width, height;
     };
     const Case cases[] = {
         {"recorded.webm", "90 60", {}, 90, 60},
-        {"odd.mp4", "91 61", {}, 90, 60},  // H.264 needs even sides
+        {"odd.mp4", "91 61", {}, 90, 60},
         {"odd.gif", "91 61", {}, 91, 61},
         {"given.webm", "90 60", {"--size", "64x48"}, 64, 48},
+        {"given-odd.mp4", nullptr, {"--size", "321x241"}, 320, 240},
+        {"given-odd.webm", nullptr, {"--size", "321x241"}, 321, 241},
+        {"given-odd-over-recorded.mp4", "90 60", {"--size", "65x49"}, 64, 48},
+        {"given-tiny.mp4", nullptr, {"--size", "1x1"}, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::ofstream(script) << "# thalassor recording 1\n# size " << c.size << "\n# ticks 4\n";
+        std::ofstream file(script);
+        if (c.size != nullptr) file << "# thalassor recording 1\n# size " << c.size << "\n";
+        file << "# ticks 4\n";
+        file.close();
         const std::string path = out + "/" + c.file;
         std::vector<std::string> args = c.sizeOption;
         for (const std::string& arg : {std::string("--video"), path, script}) args.push_back(arg);
@@ -298,7 +310,7 @@ TEST_F(VideoTool, TakesItsSizeFromARecordingUnlessGivenOne) {
         const ProbedVideo video = probe(path);
         EXPECT_EQ(video.width, c.width);
         EXPECT_EQ(video.height, c.height);
-        EXPECT_EQ(video.frames, 5) << "the recording's '# ticks 4'";
+        EXPECT_EQ(video.frames, 5) << "the script's '# ticks 4'";
     }
 }
 
@@ -411,7 +423,6 @@ TEST_F(VideoTool, RefusesBadInputWithStatus2AndLeavesNoFile) {
         {{"--video", out + "/a-directory.mp4", script}, "it is a directory"},
         // No one may create files there, not even root.
         {{"--video", "/proc/clip.gif", script}, "cannot create a file in '/proc'"},
-        {{"--video", out + "/odd.mp4", "--size", "65x48", script}, "even width and height"},
         {{"--video", out + "/clip.mp4", "--out", out + "/x.png", script}, "cannot be used together"},
         {{"--jobs", "2", script}, "option --jobs is for --video only"},
         {{"--video", out + "/clip.mp4", "--jobs", "0", script}, "option --jobs: '0'"},
@@ -426,6 +437,46 @@ TEST_F(VideoTool, RefusesBadInputWithStatus2AndLeavesNoFile) {
             << "expected '" << c.reason << "' in: " << run.output;
     }
     EXPECT_EQ(filesIn(out), std::vector<std::string>{"a-directory.mp4"});
+}
+
+// A picture and a video are refused alike, before any drawing, by the
+// reason the system gives. The read-only file system is a bind mount of
+// a directory (holding one file) in a mount namespace of the tool's own.
+TEST_F(VideoTool, RefusesAPathItCannotWriteAsPicturesAreRefused) {
+    if (runTool("unshare", {"-r", "-m", "true"}).status != 0) {
+        GTEST_SKIP() << "no user and mount namespaces for a read-only file system";
+    }
+    const std::string readOnly = dir.file("read-only");
+    std::filesystem::create_directories(readOnly);
+    std::ofstream(readOnly + "/there.png") << "";
+    std::ofstream(readOnly + "/there.mp4") << "";
+    ASSERT_EQ(mkdir((out + "/a-directory.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((out + "/a-directory.mp4").c_str(), 0755), 0);
+    struct Case {
+        std::string stem;    // the path without its extension
+        std::string reason;  // after "cannot write 'PATH': "
+    };
+    const Case cases[] = {
+        {out + "/nowhere/clip", "no directory '" + out + "/nowhere'"},
+        {out + "/a-directory", "it is a directory"},
+        {readOnly + "/new", "cannot create a file in '" + readOnly + "' (Read-only file system)"},
+        {readOnly + "/there", "Read-only file system"},
+    };
+    const std::string mountReadOnly =
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+    for (const Case& c : cases) {
+        for (const char* option : {"--out", "--video"}) {
+            const std::string path = c.stem + (option == std::string("--out") ? ".png" : ".mp4");
+            SCOPED_TRACE(path);
+            const ToolRun run = runTool("unshare", {"-r", "-m", "sh", "-c", mountReadOnly, "sh", readOnly,
+                                                    kRenderTool, "--textures", kTextureDir, "--ticks", "3",
+                                                    "--size", "32x24", option, path, script});
+            EXPECT_EQ(run.status, 2) << run.output;
+            const std::string line = "thalassor-render: cannot write '" + path + "': " + c.reason + "\n";
+            EXPECT_NE(run.output.find(line), std::string::npos) << "expected " << line << "in: " << run.output;
+        }
+    }
+    EXPECT_EQ(filesIn(readOnly).size(), 2u) << "a file was made on the read-only file system";
 }
 
 TEST_F(VideoTool, AMissingEncoderIsNamedAndLeavesNoFile) {
@@ -459,11 +510,15 @@ TEST_F(VideoTool, AWriteThatFailsHalfWayLeavesNoFile) {
     }
 }
 
-// Starts the tool on a long video and returns its process once the
-// unfinished file exists.
-pid_t startLongVideo(const std::string& out, const std::string& script, const std::string& path) {
+// Starts the tool on a long video, in a process group of its own with the
+// `ignored` signals ignored (as nohup or a shell's background job leaves
+// them), and returns its process once the unfinished file exists.
+pid_t startLongVideo(const std::string& out, const std::string& script, const std::string& path,
+                     const std::vector<int>& ignored = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
+        for (int signal : ignored) std::signal(signal, SIG_IGN);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDERR_FILENO);
         execl(kRenderTool.c_str(), kRenderTool.c_str(), "--textures", kTextureDir.c_str(), "--ticks",
@@ -505,6 +560,89 @@ TEST_F(VideoTool, AnInterruptRemovesTheUnfinishedFile) {
     }
 }
 
+// A hang-up or a terminal's interrupt reaches the whole process group: an
+// ignored one passes by the tool and its drawing processes alike, and a
+// signal that is not ignored still ends the video as it always does.
+TEST_F(VideoTool, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = startLongVideo(out, script, out + "/long.mp4", {signal});
+        ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<pid_t> workers = childrenOf(pid);
+        EXPECT_EQ(workers.size(), 2u);
+        kill(-pid, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        EXPECT_EQ(ended, 0) << "the ignored signal ended the tool, status " << status;
+        for (pid_t worker : workers) {
+            EXPECT_EQ(kill(worker, 0), 0) << "the ignored signal ended drawing process " << worker;
+        }
+        if (ended == 0) {
+            kill(pid, SIGTERM);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        }
+        EXPECT_TRUE(filesIn(out).empty());
+    }
+}
+
+// Whether every one of the processes has ended: a zombie, or gone.
+bool allEnded(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || line.compare(paren, 3, ") Z") != 0) return false;
+    }
+    return true;
+}
+
+// The drawing processes end once they have drawn every frame, and the tool
+// reaps them after the video's final write: an interrupt sent when they have
+// ended, at a few delays after that, lands in or around that write. Either
+// the video is complete and the status is 0, or there is none and the
+// signal ended the tool; never both.
+TEST_F(VideoTool, AnInterruptAtTheEndLeavesACompleteVideoOrNone) {
+    const std::string path = out + "/end.mp4";
+    for (int delayMs : {0, 0, 1, 2, 4, 8, 16, 32}) {
+        SCOPED_TRACE("interrupted " + std::to_string(delayMs) + " ms after the drawing ended");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            execl(kRenderTool.c_str(), kRenderTool.c_str(), "--textures", kTextureDir.c_str(), "--ticks",
+                  "60", "--size", "640x480", "--jobs", "2", "--video", path.c_str(), script.c_str(), nullptr);
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<pid_t> workers;
+        const auto running = [&] {
+            siginfo_t info = {};
+            return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        };
+        while (std::chrono::steady_clock::now() < deadline && running()) {
+            if (workers.size() < 2) workers = childrenOf(pid);
+            if (workers.size() == 2 && allEnded(workers)) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(filesIn(out), std::vector<std::string>{"end.mp4"});
+            EXPECT_EQ(probe(path).frames, 61) << "the video is not complete";
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+            EXPECT_TRUE(filesIn(out).empty()) << "a video stands beside a failure";
+        }
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(VideoTool, ADrawingProcessThatDiesFailsTheVideo) {
     const pid_t pid = startLongVideo(out, script, out + "/long.gif");
     ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
@@ -516,6 +654,93 @@ TEST_F(VideoTool, ADrawingProcessThatDiesFailsTheVideo) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
     EXPECT_TRUE(filesIn(out).empty());
     EXPECT_NE(kill(workers[0], 0), 0) << "the other drawing process outlived the tool";
+}
+
+void noteSignal(int) {}
+
+// The video's own signal handling lasts only as long as its work: a
+// caller's handler, an ignored signal and a default are as they were after it.
+TEST(VideoRender, GivesBackTheSignalHandlingItFound) {
+    TempDir dir;
+    struct Before {
+        int signal;
+        void (*handler)(int);
+    };
+    const Before before[] = {
+        {SIGINT, noteSignal}, {SIGTERM, SIG_DFL}, {SIGHUP, SIG_IGN}, {SIGPIPE, noteSignal}};
+    std::vector<struct sigaction> original;
+    for (const Before& b : before) {
+        struct sigaction action = {};
+        action.sa_handler = b.handler;
+        sigemptyset(&action.sa_mask);
+        original.emplace_back();
+        sigaction(b.signal, &action, &original.back());
+    }
+    VideoJob job;
+    job.path = dir.file("clip.gif");
+    job.format = VideoFormat::Gif;
+    job.width = job.windowWidth = 32;
+    job.height = job.windowHeight = 24;
+    job.ticks = 3;
+    job.workers = 1;
+    const ReplayScript script;
+    std::string error;
+    EXPECT_EQ(renderVideo(job, script, {kTextureDir}, [](const RenderSetup&) {}, error), 0) << error;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        struct sigaction now = {};
+        sigaction(before[i].signal, &original[i], &now);
+        EXPECT_TRUE(now.sa_handler == before[i].handler)
+            << strsignal(before[i].signal) << " is not handled as before the video";
+    }
+}
+
+// A run killed outright cannot remove its temporary file; the next video of
+// that name removes it, and only what is provably a leftover: named as its
+// own temporary files are, by a process that has gone, and locked by none.
+TEST_F(VideoTool, RemovesTheTemporaryFileAKilledRunLeft) {
+    const std::string path = out + "/clip.mp4";
+    const pid_t killed = startLongVideo(out, script, path);
+    ASSERT_FALSE(filesIn(out).empty()) << "the video was never started";
+    kill(killed, SIGKILL);
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+    ASSERT_EQ(filesIn(out).size(), 1u) << "the killed run left no temporary file";
+
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string goneTemp = "clip.mp4.tmp-" + std::to_string(gone) + "-";
+    const std::vector<std::string> lookAlikes = {
+        "clip.mp4.tmp-" + std::to_string(getpid()) + "-AbC123",  // its process lives
+        goneTemp + "locked",                                      // someone holds its lock
+        goneTemp + "abc",
+        goneTemp + "abcdefg",
+        goneTemp + "ab.def",
+        "clip.mp4.tmp-XyZ123",
+        "clip.mp4.tmp-" + std::to_string(gone) + "x-abcdef",
+        "clip.mp4.tmp--abcdef",
+        "other.mp4.tmp-" + std::to_string(gone) + "-abcdef",
+        "clip.mp4.tmp-" + std::to_string(gone) + "-abcdef.mp4",
+    };
+    for (const std::string& name : lookAlikes) std::ofstream(out + "/" + name) << "kept";
+    const int lock = open((out + "/" + goneTemp + "locked").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const std::string target = dir.file("target");
+    std::ofstream(target) << "kept";
+    ASSERT_EQ(symlink(target.c_str(), (out + "/" + goneTemp + "linked").c_str()), 0);
+    ASSERT_EQ(mkdir((out + "/" + goneTemp + "folder").c_str(), 0755), 0);
+
+    const ToolRun run = render({"--ticks", "3", "--size", "32x24", "--video", path, script});
+    close(lock);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> expected = lookAlikes;
+    for (const std::string& name : {std::string("clip.mp4"), goneTemp + "linked", goneTemp + "folder"}) {
+        expected.push_back(name);
+    }
+    std::vector<std::string> left = filesIn(out);
+    std::sort(expected.begin(), expected.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 // The times of a video: where each of its first frames starts and how
