@@ -50,11 +50,11 @@ run_ctest() {
   "${as_user[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "${exclude[@]}"
 }
 
-# A stage: one line, its name and how long it took, with everything its
-# commands say in a log file of its own under build-logs/; a failure shows
-# the log's end, names the whole log and ends the run with the stage's
-# status. A stage's commands are chained with && so that its status is
-# right even where set -e does not reach.
+# A stage: one line, its name, how long it took and ctest's count, with
+# everything its commands say in a log file of its own under build-logs/; a
+# failure shows the log's end, names the whole log and ends the run with the
+# stage's status. A stage's commands are chained with && so that its status
+# is right even where set -e does not reach.
 logs="$root/build-logs"
 stage() {
   local name="$1"; shift
@@ -68,7 +68,10 @@ stage() {
     echo "== test.sh: $name: FAILED (status $status); its whole output is in $log" >&2
     exit "$status"
   fi
-  echo "== test.sh: $name: passed in $((SECONDS - start)) s"
+  # ctest's own count, so the line says how many tests the stage ran.
+  local counts
+  counts="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | paste -sd ';' - || true)"
+  echo "== test.sh: $name: passed in $((SECONDS - start)) s${counts:+ ($counts)}"
 }
 
 # Tests and benchmarks are asked for by name: run.sh configures build/
