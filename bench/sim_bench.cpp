@@ -1,12 +1,15 @@
 // Simulation costs: one tick with an empty and a full bubble pool, the
-// sea-floor generation, and a 500-tick catch-up after a stall.
+// sea-floor generation, a 500-tick catch-up after a stall, and one call of
+// the correctly rounded sine and cosine.
 #include <cstdint>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "app/frame_clock.h"
 #include "app/scene_state.h"
 #include "sim/bubbles.h"
+#include "sim/crmath.h"
 #include "sim/random.h"
 #include "sim/tick.h"
 #include "sim/world.h"
@@ -73,6 +76,32 @@ void BM_catchUp500Ticks(benchmark::State& state) {
     frameClockHooks = saved;
 }
 BENCHMARK(BM_catchUp500Ticks)->Name("catchUp500Ticks")->Unit(benchmark::kMicrosecond);
+
+// Angles as the simulation passes them (degrees times the float factor,
+// within a few turns) and arguments spread evenly over [0, 400).
+std::vector<double> trigArguments(bool simulationAngles) {
+    std::vector<double> out(4096);
+    std::uint64_t state = 12345;
+    for (double& x : out) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double unit = static_cast<double>(state >> 11) * 0x1p-53;
+        x = simulationAngles ? static_cast<double>(static_cast<float>(unit * 2160.0 - 1080.0)) * 0.017453292f
+                             : unit * 400.0;
+    }
+    return out;
+}
+
+// The cost of one call, sine and cosine alternating.
+void BM_sinCos(benchmark::State& state) {
+    const std::vector<double> arguments = trigArguments(state.range(0) == 0);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const double x = arguments[i];
+        benchmark::DoNotOptimize((i & 1) ? crmath::cos(x) : crmath::sin(x));
+        i = (i + 1) & (arguments.size() - 1);
+    }
+}
+BENCHMARK(BM_sinCos)->Name("sinCos")->ArgName("spread")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -178,10 +178,15 @@ DD quickSinCos(DD r, bool cosine) {
     const bool negative = r.hi < 0.0;
     const double rh = negative ? -r.hi : r.hi;
     const double rl = negative ? -r.lo : r.lo;
-    const int j = static_cast<int>(rh * kTableStep + 0.5);
+    // The nearest entry, from rh * 128 (exact) truncated: rh * 64 + 0.5
+    // would round up to 1 for the double just below 1/128, and the b of
+    // that entry would need 54 bits.
+    const int j = (static_cast<int>(rh * (2 * kTableStep)) + 1) >> 1;
     const double* e = kSinCosTable[j];
     const double sh = e[0], sl = e[1], ch = e[2], cl = e[3];
-    const double b = rh - static_cast<double>(j) / kTableStep;  // exact
+    // Exact: (j - 1/2)/64 <= rh < (j + 1/2)/64, so for j >= 1 rh is within
+    // a factor of two of j/64 (Sterbenz), and for j = 0 b is rh.
+    const double b = rh - static_cast<double>(j) / kTableStep;
     const double z = b * b;
     const double sinbMinusB = b * z * (-1.0 / 6.0 + z * (1.0 / 120.0 - z * (1.0 / 5040.0)));
     const double cosbMinusOne = z * (-0.5 + z * (1.0 / 24.0 - z * (1.0 / 720.0)));

@@ -1,7 +1,8 @@
 // The simulation's sine and cosine against MPFR: every result must be the
 // correctly rounded one, on ordinary arguments, on the edges of each code
-// path, and on the doubles nearest to multiples of pi/2 in every binade,
-// where the argument reduction is hardest.
+// path and of each entry of the quick evaluation's table, and on the
+// doubles nearest to multiples of pi/2 in every binade, where the argument
+// reduction is hardest.
 #include "sim/crmath.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,46 @@ std::vector<double> nearMultiplesOfHalfPi() {
     return withNeighbours(centres);
 }
 
+// The quick evaluation's table holds sin and cos of j/64; a reduced
+// argument is measured from the nearest entry, so the edges between entries
+// are at (j + 1/2)/64 (the last one reachable below pi/4). The doubles
+// nearest k pi/2 + or - each edge, for many quarter turns k (small ones, all
+// of them; then sparser, past the fast reduction's 2^20 and into the slow
+// path), each with its neighbours. For k = 0 the reduced argument is the
+// argument itself, so there a few more doubles on either side.
+std::vector<double> tableEdgesAfterQuarterTurns() {
+    constexpr int kTableStep = 64;
+    const double quarterPi = 0.7853981633974483;
+    std::vector<double> turns;
+    for (int k = 0; k <= 200; ++k) turns.push_back(k);
+    for (double k = 201.0; k < 0x1p36; k = std::floor(k * 1.37)) turns.push_back(k);
+    for (double k : {667544.0, 667545.0, 0x1p40, 0x1p40 + 1.0}) turns.push_back(k);  // x near 2^20; beyond
+    Mpfr halfPi(300);
+    Mpfr t(300);
+    mpfr_const_pi(halfPi.v, MPFR_RNDN);
+    mpfr_div_2ui(halfPi.v, halfPi.v, 1, MPFR_RNDN);
+    std::vector<double> centres;
+    for (int j = 0; (j + 0.5) / kTableStep < quarterPi; ++j) {
+        const double edge = (j + 0.5) / kTableStep;
+        for (double k : turns) {
+            for (double side : {edge, -edge}) {
+                mpfr_mul_d(t.v, halfPi.v, k, MPFR_RNDN);
+                mpfr_add_d(t.v, t.v, side, MPFR_RNDN);
+                centres.push_back(mpfr_get_d(t.v, MPFR_RNDN));
+            }
+        }
+        double below = edge;
+        double above = edge;
+        for (int n = 0; n < 4; ++n) {
+            below = nextDown(below);
+            above = nextUp(above);
+            centres.push_back(below);
+            centres.push_back(above);
+        }
+    }
+    return withNeighbours(centres);
+}
+
 std::vector<double> uniformArguments(std::uint64_t seed, double lo, double hi, int n) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> u(lo, hi);
@@ -215,6 +256,7 @@ const std::vector<ArgumentSet>& argumentSets() {
     static const std::vector<ArgumentSet> sets = {
         {"edges of the code paths", edgeArguments()},
         {"near multiples of pi/2", nearMultiplesOfHalfPi()},
+        {"table edges after quarter turns", tableEdgesAfterQuarterTurns()},
         {"uniform in [-4, 4]", uniformArguments(1, -4.0, 4.0, 50000)},
         {"uniform in [-400, 400]", uniformArguments(2, -400.0, 400.0, 50000)},
         {"uniform in [-2^20, 2^20]", uniformArguments(3, -0x1p20, 0x1p20, 20000)},
@@ -313,6 +355,32 @@ TEST(CorrectlyRoundedTrig, FastPathErrorsStayWellInsideTheBoundsItAssumes) {
         if (!crmath::detail::cosFast(x, out)) ++declined;
     }
     EXPECT_LT(declined, 20) << "of " << 2 * ordinary.size() << " ordinary arguments";
+}
+
+// Arguments whose reduced value is the double just below 1/128, the first
+// table edge: as it is, and after 58 and 29 quarter turns. MPFR's values
+// are written out, so that a change in the reference shows too.
+TEST(CorrectlyRoundedTrig, ReducedJustBelowTheFirstTableEdge) {
+    struct Case {
+        Function f;
+        double x;
+        double nearest;
+    };
+    const Case cases[] = {
+        {Function::Sin, 0x1.fffffffffffffp-8, 0x1.fffeaaaaeeeeep-8},
+        {Function::Sin, 0x1.6c64bc45dc8dep+6, 0x1.fffeaaaaeeeedp-8},
+        {Function::Cos, 0x1.6c5cbc45dc8dep+5, 0x1.fffeaaaaeeeeep-8},
+    };
+    for (const Case& c : cases) {
+        for (double sign : {1.0, -1.0}) {
+            const double x = sign * c.x;
+            const double want = c.f == Function::Sin ? sign * c.nearest : c.nearest;
+            EXPECT_EQ(bitsOf(correctlyRounded(c.f, x)), bitsOf(want))
+                << "MPFR's " << nameOf(c.f) << "(" << hex(x) << ")";
+            EXPECT_EQ(bitsOf(ours(c.f, x)), bitsOf(want))
+                << nameOf(c.f) << "(" << hex(x) << ") = " << hex(ours(c.f, x)) << ", want " << hex(want);
+        }
+    }
 }
 
 TEST(CorrectlyRoundedTrig, SpecialValues) {
