@@ -1,17 +1,16 @@
 """The Debian package as installed: unpacked into a scratch directory with
 dpkg-deb -x (nothing is installed on the machine), then met as a user meets
-it. The program starts from its desktop entry's command in the entry's
-working directory under Xvfb, textured, and quits with status 0 on Esc; the
-installed tools do their work; the desktop entry, icons, metadata and
-manual pages pass Debian's validators; the dependencies are those of the
-binaries.
+it. The game's command, started from any directory as its desktop entry
+starts it, runs the program textured under Xvfb, records where it was
+started and quits with status 0 on Esc; the installed tools do their work;
+the desktop entry, icons, metadata and manual pages pass Debian's
+validators; the dependencies are those of the binaries.
 
     test_package.py PACKAGE.deb [unittest options]
 """
 
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
@@ -46,7 +45,7 @@ def tearDownModule():
     shutil.rmtree(ROOT, True)
 
 
-class Unpacked(checks.InstalledFiles, unittest.TestCase):
+class Unpacked(checks.InstalledFiles, checks.InstalledCommand, unittest.TestCase):
     prefix = "/usr"
     program_dir = "games"
     texture_dir = "share/games/thalassor"
@@ -57,6 +56,7 @@ class Unpacked(checks.InstalledFiles, unittest.TestCase):
 
     def test_files_are_where_debian_puts_a_game_and_its_tools(self):
         self.assertTrue(os.access(os.path.join(ROOT, "usr/games/thalassor"), os.X_OK))
+        self.assertTrue(os.access(os.path.join(ROOT, "usr/lib/games/thalassor/thalassor"), os.X_OK))
         for tool in checks.TOOLS:
             self.assertTrue(os.access(os.path.join(ROOT, "usr/bin", tool), os.X_OK), tool)
         for name in ("sand.raw", "surface.raw"):
@@ -72,7 +72,7 @@ class Unpacked(checks.InstalledFiles, unittest.TestCase):
     def test_depends_names_the_package_of_every_library_the_binaries_load(self):
         depends = run(["dpkg-deb", "-f", PACKAGE, "Depends"])
         named = {name.strip() for name in re.split(r"[,|]", re.sub(r"\([^)]*\)", "", depends))}
-        binaries = ["usr/games/thalassor"] + ["usr/bin/" + tool for tool in checks.TOOLS]
+        binaries = ["usr/lib/games/thalassor/thalassor"] + ["usr/bin/" + tool for tool in checks.TOOLS]
         for binary in binaries:
             path = os.path.join(ROOT, binary)
             dynamic = run(["readelf", "-d", path])
@@ -82,23 +82,6 @@ class Unpacked(checks.InstalledFiles, unittest.TestCase):
                 with self.subTest(binary=binary, library=soname):
                     self.assertIn(soname, found, "the loader does not find %s" % soname)
                     self.assertIn(package_of(found[soname]), named, "Depends: %s" % depends)
-
-    def test_program_starts_textured_from_its_desktop_entry_and_quits_on_esc(self):
-        entry = checks.read_desktop_entry(
-            os.path.join(ROOT, "usr/share/applications/thalassor.desktop"))
-        command = shlex.split(entry["Exec"])
-        self.assertEqual(len(command), 1, "the entry passes arguments: %r" % command)
-        server = harness.XServer()
-        self.addCleanup(server.stop)
-        status, out, err = harness.start_as_desktop_entry_and_quit(server, ROOT + command[0],
-                                                                   ROOT + entry["Path"])
-        self.assertEqual(status, 0, err)
-        self.assertEqual(out, harness.CONSOLE_OK)
-
-    def test_help_switch_prints_the_usage_text(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        done = checks.run([os.path.join(ROOT, "usr/games/thalassor"), "-h"], env=env)
-        self.assertEqual((done.returncode, done.stdout.decode()), (0, harness.USAGE))
 
 
 class InstalledTools(unittest.TestCase):
