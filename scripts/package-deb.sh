@@ -114,7 +114,7 @@ base="$base_dir/base.tgz"
 key="$(printf '%s\n' "$(piuparts --version 2>&1)" "${mirror[@]}")"
 if [ ! -e "$base" ] || [ "$(cat "$base_dir/key" 2>/dev/null)" != "$key" ] ||
    [ -n "$(find "$base" -mtime +6)" ]; then
-  rm -rf "$base_dir"
+  "${as_root[@]}" rm -rf "$base_dir"
 fi
 mkdir -p "$base_dir" "$work/piuparts"
 
@@ -142,7 +142,7 @@ for i in "${!debs[@]}"; do
   wait "${pids[$i]}" || failed+=("${debs[$i]}")
 done
 printf '%s\n' "$key" >"$base_dir/key"
-rm -rf --one-file-system "$work/piuparts"
+"${as_root[@]}" rm -rf --one-file-system "$work/piuparts"
 if [ "${#failed[@]}" -gt 0 ]; then
   for deb in "${failed[@]}"; do
     tail -n 30 "$work/piuparts-${deb%%_*}.log" >&2
