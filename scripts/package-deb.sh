@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds the Debian package dist/thalassor_VERSION_ARCH.deb with Debian's own
-# tools (dpkg-buildpackage and debhelper, from debian/) in a copy of the
-# sources under build-deb/, and checks it with lintian: any error or warning
-# fails. Installs the packages it needs first.
+# Builds the Debian packages dist/thalassor_VERSION_ARCH.deb (the game) and
+# dist/thalassor-tools_VERSION_ARCH.deb (the tools) with Debian's own tools
+# (dpkg-buildpackage and debhelper, from debian/) in a copy of the sources
+# under build-deb/, and checks them with lintian: any error or warning fails.
+# Installs the packages it needs first.
 #
 #   scripts/package-deb.sh [--test]
 #
-# --test  also test the package as installed: unpacked into a scratch
-#         directory, its program started from its desktop entry under Xvfb,
-#         its tools, manual pages, icons and metadata checked
-#         (tests/package/test_package.py). Nothing is installed on the
-#         machine.
+# --test  also test the packages as installed: unpacked into scratch
+#         directories, the game's command started under Xvfb, the tools,
+#         manual pages, icons, metadata and each package's dependencies
+#         checked (tests/package/test_package.py); then each package on its
+#         own through piuparts, Debian's install, purge and leftover-files
+#         test, in a fresh chroot of the machine's release made by debootstrap
+#         from the archive the machine's apt lists name. Nothing is installed
+#         on the machine; the chroot lives in build-deb/ and is removed, and
+#         its base is kept there for the next run (piuparts brings it up to
+#         date). piuparts needs root: sudo is used otherwise.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -29,12 +35,17 @@ done
 
 version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)"
 arch="$(dpkg --print-architecture)"
-deb="thalassor_${version}_${arch}.deb"
+mapfile -t packages < <(sed -n 's/^Package: *//p' "$root/debian/control")
+debs=()
+for package in "${packages[@]}"; do debs+=("${package}_${version}_${arch}.deb"); done
 
 # dpkg-buildpackage builds in the source tree and writes its results beside
 # it, so it works on a copy: the files git knows, and new ones it does not
-# ignore (or everything but build output where there is no git).
-rm -rf "$work"
+# ignore (or everything but build output where there is no git). The
+# piuparts chroot's base outlives the rest.
+base_dir="$work/piuparts-base"
+mkdir -p "$work"
+find "$work" -mindepth 1 -maxdepth 1 ! -path "$base_dir" -exec rm -rf --one-file-system {} +
 mkdir -p "$work/source"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
@@ -45,7 +56,7 @@ else
     tar -xf - -C "$work/source"
 fi
 
-echo "package-deb.sh: building $deb (log: ${work#"$root"/}/build.log)"
+echo "package-deb.sh: building ${debs[*]} (log: ${work#"$root"/}/build.log)"
 if ! (cd "$work/source" && dpkg-buildpackage -b -us -uc -j"$jobs") >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log" >&2
   echo "package-deb.sh: the package build failed; the whole log is $work/build.log" >&2
@@ -53,24 +64,90 @@ if ! (cd "$work/source" && dpkg-buildpackage -b -us -uc -j"$jobs") >"$work/build
 fi
 
 mkdir -p "$root/dist"
-cp "$work/$deb" "$root/dist/"
-# The detached debug symbols, unless DEB_BUILD_OPTIONS=noautodbgsym.
-if [ -e "$work/thalassor-dbgsym_${version}_${arch}.deb" ]; then
-  cp "$work/thalassor-dbgsym_${version}_${arch}.deb" "$root/dist/"
-fi
-echo "package-deb.sh: wrote dist/$deb"
+for package in "${packages[@]}"; do
+  cp "$work/${package}_${version}_${arch}.deb" "$root/dist/"
+  # The detached debug symbols, unless DEB_BUILD_OPTIONS=noautodbgsym.
+  if [ -e "$work/${package}-dbgsym_${version}_${arch}.deb" ]; then
+    cp "$work/${package}-dbgsym_${version}_${arch}.deb" "$root/dist/"
+  fi
+  echo "package-deb.sh: wrote dist/${package}_${version}_${arch}.deb"
+done
 
-echo "package-deb.sh: lintian dist/$deb"
+echo "package-deb.sh: lintian ${debs[*]}"
 lint=(lintian --fail-on error,warning)
 # Lintian advises against running as root, and needs no privileges.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp)
-  if "${as_nobody[@]}" test -r "$root/dist/$deb"; then
+  if "${as_nobody[@]}" test -r "$root/dist/${debs[0]}"; then
     lint=("${as_nobody[@]}" "${lint[@]}")
   fi
 fi
-"${lint[@]}" "$root/dist/$deb"
+(cd "$root/dist" && "${lint[@]}" "${debs[@]}")
 
-if [ "$test_it" = 1 ]; then
-  python3 "$root/tests/package/test_package.py" "$root/dist/$deb"
+[ "$test_it" = 1 ] || exit 0
+
+(cd "$root/dist" && python3 "$root/tests/package/test_package.py" "${debs[@]}")
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "package-deb.sh: piuparts needs root, and sudo is not available: run this as root" >&2
+    exit 1
+  fi
+  as_root=(sudo)
 fi
+
+# The chroot is the machine's own release, from the archive (and its updates
+# and security suites) the machine installs from.
+release="$( (. /etc/os-release && echo "${VERSION_CODENAME:-}") )"
+if [ -z "$release" ]; then
+  echo "package-deb.sh: /etc/os-release names no VERSION_CODENAME for piuparts' chroot" >&2
+  exit 1
+fi
+mapfile -t mirror < <(python3 "$root/scripts/piuparts_mirror.py" "$release" \
+  /etc/apt/sources.list /etc/apt/sources.list.d)
+[ "${#mirror[@]}" -gt 0 ] || exit 1
+
+# The base is made afresh when it is a week old or was made for other
+# options; piuparts updates and upgrades it before each test anyway.
+base="$base_dir/base.tgz"
+key="$(printf '%s\n' "$(piuparts --version 2>&1)" "${mirror[@]}")"
+if [ ! -e "$base" ] || [ "$(cat "$base_dir/key" 2>/dev/null)" != "$key" ] ||
+   [ -n "$(find "$base" -mtime +6)" ]; then
+  "${as_root[@]}" rm -rf "$base_dir"
+fi
+mkdir -p "$base_dir" "$work/piuparts"
+
+# One package, alone in its own chroot, made from the base (saved as the
+# base when there is none yet). Its log is build-deb/piuparts-PACKAGE.log.
+piuparts_one() {
+  local deb="$1" log="$work/piuparts-${1%%_*}.log" start=(--basetgz="$base")
+  [ -e "$base" ] || start=(--save="$base")
+  "${as_root[@]}" piuparts --tmpdir="$work/piuparts" --log-file="$log" --no-upgrade-test \
+    "${mirror[@]}" "${start[@]}" "$root/dist/$deb" >/dev/null 2>&1
+}
+
+# The two tests run side by side, the second once the base is there.
+echo "package-deb.sh: piuparts ${debs[*]} (logs: ${work#"$root"/}/piuparts-*.log)"
+pids=()
+for deb in "${debs[@]}"; do
+  while [ "${#pids[@]}" -gt 0 ] && [ ! -e "$base" ] && kill -0 "${pids[0]}" 2>/dev/null; do
+    sleep 1
+  done
+  piuparts_one "$deb" &
+  pids+=("$!")
+done
+failed=()
+for i in "${!debs[@]}"; do
+  wait "${pids[$i]}" || failed+=("${debs[$i]}")
+done
+printf '%s\n' "$key" >"$base_dir/key"
+"${as_root[@]}" rm -rf --one-file-system "$work/piuparts"
+if [ "${#failed[@]}" -gt 0 ]; then
+  for deb in "${failed[@]}"; do
+    tail -n 30 "$work/piuparts-${deb%%_*}.log" >&2
+    echo "package-deb.sh: piuparts failed for $deb; the whole log is $work/piuparts-${deb%%_*}.log" >&2
+  done
+  exit 1
+fi
+echo "package-deb.sh: piuparts passed for ${debs[*]}"

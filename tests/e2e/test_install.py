@@ -1,5 +1,6 @@
 """The installed program: `cmake --install` into a temporary prefix, then
-the program started the way its desktop entry says, under Xvfb.
+the installed command started the way a user and its desktop entry start
+it, under Xvfb.
 
 Needs CMAKE_COMMAND, THALASSOR_BUILD_DIR and the variables of
 test_program.py."""
@@ -14,42 +15,52 @@ import unittest
 import harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
-from checks import cmake_install, read_desktop_entry  # noqa: E402
+import checks  # noqa: E402
 
 
-class Install(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="thalassor-install-")
-        self.addCleanup(shutil.rmtree, self.root, True)
+class Install(checks.InstalledCommand, unittest.TestCase):
+    root = ""
+    program_dir = "bin"
+    texture_dir = "share/thalassor"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch_root = tempfile.mkdtemp(prefix="thalassor-install-")
+        cls.prefix = os.path.join(cls.scratch_root, "prefix")
+        try:
+            checks.cmake_install(cls.prefix, component="program")
+        except AssertionError:
+            shutil.rmtree(cls.scratch_root, True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch_root, True)
 
     def check_layout(self, files_root, prefix):
-        program = os.path.join(files_root, "bin", "thalassor")
-        self.assertTrue(os.access(program, os.X_OK), "%s is not an executable" % program)
+        for path in ("bin/thalassor", "libexec/thalassor/thalassor"):
+            self.assertTrue(os.access(os.path.join(files_root, path), os.X_OK),
+                            "%s is not an executable" % path)
         for name in ("sand.raw", "surface.raw"):
             texture = os.path.join(files_root, "share", "thalassor", name)
             self.assertEqual(os.path.getsize(texture), harness.TEXTURE_BYTES, texture)
-        entry = read_desktop_entry(os.path.join(files_root, "share", "applications",
-                                                "thalassor.desktop"))
+        entry = checks.read_desktop_entry(os.path.join(files_root, "share", "applications",
+                                                       "thalassor.desktop"))
         self.assertEqual(entry.get("Type"), "Application")
         self.assertEqual(entry.get("Exec"), '"%s/bin/thalassor"' % prefix)
-        self.assertEqual(entry.get("Path"), "%s/share/thalassor" % prefix)
-        return entry
+        self.assertNotIn("Path", entry)
 
-    def test_installed_program_starts_from_its_desktop_entry_with_both_textures(self):
-        prefix = os.path.join(self.root, "prefix")
-        cmake_install(prefix, component="program")
-        entry = self.check_layout(prefix, prefix)
-        server = harness.XServer()
-        self.addCleanup(server.stop)
-        status, out, err = harness.start_as_desktop_entry_and_quit(server, entry["Exec"].strip('"'),
-                                                                   entry["Path"])
-        self.assertEqual(status, 0, err)
-        self.assertEqual(out, harness.CONSOLE_OK)
+    def test_install_puts_the_command_the_program_and_the_textures_in_place(self):
+        self.check_layout(self.prefix, self.prefix)
 
-    def test_staged_install_names_the_final_prefix(self):
-        staging = os.path.join(self.root, "stage")
-        cmake_install("/opt/thalassor", destdir=staging, component="program")
-        self.check_layout(os.path.join(staging, "opt", "thalassor"), "/opt/thalassor")
+    def test_staged_install_names_the_final_prefix_and_its_command_runs_where_it_lies(self):
+        staging = os.path.join(self.scratch(), "stage")
+        checks.cmake_install("/opt/thalassor", destdir=staging, component="program")
+        files = os.path.join(staging, "opt", "thalassor")
+        self.check_layout(files, "/opt/thalassor")
+        done = checks.run([os.path.join(files, "bin", "thalassor"), "-h"],
+                          env=checks.without_display())
+        self.assertEqual((done.returncode, done.stdout.decode()), (0, harness.USAGE))
 
 
 class RunScript(unittest.TestCase):

@@ -1,14 +1,22 @@
 """Checks of the installed files a desktop user meets, shared by the test of
 a `cmake --install` tree and the test of the Debian package: the desktop
-entry and the AppStream metadata under Debian's validators, the icons, and
-the manual pages (rendered without a warning, and holding their program's
---help text word for word)."""
+entry and the AppStream metadata under Debian's validators, the icons, the
+manual pages (rendered without a warning, and holding their program's
+--help text word for word), and the installed command that starts the
+program in its data directory."""
 
 import gzip
 import os
 import re
+import shutil
 import struct
 import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import harness  # noqa: E402
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 TOOLS = ("thalassor-trace", "thalassor-render", "thalassor-compare", "thalassor-textures")
@@ -157,12 +165,12 @@ def manual_page_problems(program, page):
     return problems
 
 
-class InstalledFiles:
-    """Test cases for an installed tree, mixed into a unittest.TestCase that
-    sets: root, the directory the tree is unpacked in ("" when it is where
-    it says it is); prefix, the prefix its files name; program_dir, the
-    directory of the program under the prefix; texture_dir, that of its
-    texture files."""
+class InstalledTree:
+    """An installed tree, mixed into a unittest.TestCase that sets: root,
+    the directory the tree is unpacked in ("" when it is where it says it
+    is); prefix, the prefix its files name; program_dir, the directory of
+    the installed command under the prefix; texture_dir, that of the
+    program's texture files."""
 
     def on_disk(self, path):
         return self.root + path
@@ -170,15 +178,28 @@ class InstalledFiles:
     def share(self):
         return self.on_disk(self.prefix + "/share")
 
-    def test_desktop_entry_validates_and_starts_the_program_where_its_textures_are(self):
+    def command(self):
+        """The installed command, as its files name it."""
+        return "%s/%s/thalassor" % (self.prefix, self.program_dir)
+
+    def data_dir(self):
+        return self.on_disk("%s/%s" % (self.prefix, self.texture_dir))
+
+
+class InstalledFiles(InstalledTree):
+    """Test cases for the installed files."""
+
+    def test_desktop_entry_validates_and_runs_the_installed_command(self):
         path = os.path.join(self.share(), "applications", "thalassor.desktop")
         self.assertEqual(desktop_entry_problems(path), [])
         entry = read_desktop_entry(path)
-        self.assertEqual(entry.get("Exec"), '"%s/%s/thalassor"' % (self.prefix, self.program_dir))
-        self.assertTrue(os.access(self.on_disk(entry["Exec"].strip('"')), os.X_OK))
-        self.assertEqual(entry.get("Path"), "%s/%s" % (self.prefix, self.texture_dir))
+        # The command finds the textures itself, and no working directory
+        # of the entry's would take a relative THALASSOR_RECORD elsewhere.
+        self.assertEqual(entry.get("Exec"), '"%s"' % self.command())
+        self.assertTrue(os.access(self.on_disk(self.command()), os.X_OK))
+        self.assertNotIn("Path", entry)
         for name in ("sand.raw", "surface.raw"):
-            self.assertEqual(os.path.getsize(os.path.join(self.on_disk(entry["Path"]), name)),
+            self.assertEqual(os.path.getsize(os.path.join(self.data_dir(), name)),
                              256 * 256 * 4, name)
         self.assertEqual(entry.get("Icon"), "thalassor")
 
@@ -202,7 +223,7 @@ class InstalledFiles:
                                                                  binary)), os.X_OK), binary)
 
     def test_every_program_has_a_manual_page_that_holds_its_help(self):
-        programs = [("%s/%s/thalassor" % (self.prefix, self.program_dir), "6")]
+        programs = [(self.command(), "6")]
         programs += [("%s/bin/%s" % (self.prefix, tool), "1") for tool in TOOLS]
         for program, section in programs:
             name = os.path.basename(program)
@@ -214,3 +235,71 @@ class InstalledFiles:
                                  (name, folder, os.listdir(folder)))
                 self.assertEqual(manual_page_problems(self.on_disk(program),
                                                       os.path.join(folder, pages[0])), [])
+
+
+def without_display():
+    return {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "THALASSOR_RECORD")}
+
+
+class InstalledCommand(InstalledTree):
+    """Test cases for the installed command: started from any directory,
+    the program finds its textures, and a recording named relative to where
+    the command was started lands there."""
+
+    def scratch(self):
+        path = tempfile.mkdtemp(prefix="thalassor-command-")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+    def test_started_anywhere_runs_textured_and_records_where_it_was_started(self):
+        scratch = self.scratch()
+        start = os.path.join(scratch, "start")
+        os.makedirs(os.path.join(start, "sub"))
+        os.mkdir(os.path.join(scratch, "elsewhere"))
+        absolute = os.path.join(scratch, "elsewhere", "absolute.txt")
+        data_files = sorted(os.listdir(self.data_dir()))
+        server = harness.XServer()
+        self.addCleanup(server.stop)
+        # (case, THALASSOR_RECORD, where the recording must be)
+        cases = [("no recording", None, None),
+                 ("relative", "sub/session.txt", os.path.join(start, "sub", "session.txt")),
+                 ("relative, up and over", "../elsewhere/up.txt",
+                  os.path.join(scratch, "elsewhere", "up.txt")),
+                 ("absolute", absolute, absolute)]
+        for case, record, lands in cases:
+            with self.subTest(case):
+                env = {"THALASSOR_RECORD": record} if record else {}
+                program = harness.Program(server, textures=(), workdir=start, env=env,
+                                          program=self.on_disk(self.command()),
+                                          count_frames=False)
+                try:
+                    program.shown()
+                    program.key("Escape")
+                    status = program.wait_exit()
+                finally:
+                    program.stop()
+                self.assertEqual(status, 0, program.stderr())
+                self.assertEqual(program.stdout(), harness.CONSOLE_OK)
+                if lands:
+                    with open(lands) as f:
+                        self.assertEqual(f.readline(), "# thalassor recording 1\n", lands)
+                self.assertEqual(sorted(os.listdir(self.data_dir())), data_files,
+                                 "the data directory changed")
+
+    def test_arguments_reach_the_program(self):
+        done = run([self.on_disk(self.command()), "a b", "-help"], env=without_display(),
+                   cwd=self.scratch())
+        self.assertEqual((done.returncode, done.stdout.decode()), (0, harness.USAGE))
+
+    def test_a_relative_recording_from_a_vanished_directory_is_left_out_with_a_line(self):
+        # No display: the program stops at the windowing toolkit, after the
+        # command has said what it did with the recording.
+        gone = os.path.join(self.scratch(), "gone")
+        os.mkdir(gone)
+        env = dict(without_display(), THALASSOR_RECORD="session.txt")
+        done = run(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2"', "sh", gone,
+                    self.on_disk(self.command())], env=env)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("cannot record to session.txt; running without a recording",
+                      done.stderr.decode(errors="replace"))

@@ -1,19 +1,19 @@
-"""The Debian package as installed: unpacked into a scratch directory with
-dpkg-deb -x (nothing is installed on the machine), then met as a user meets
-it. The program starts from its desktop entry's command in the entry's
-working directory under Xvfb, textured, and quits with status 0 on Esc; the
-installed tools do their work; the desktop entry, icons, metadata and
-manual pages pass Debian's validators; the dependencies are those of the
-binaries.
+"""The Debian packages as installed: each unpacked into a scratch directory
+of its own, and both into one, with dpkg-deb -x (nothing is installed on the
+machine), then met as a user meets them. The game's command, started from
+any directory as its desktop entry starts it, runs the program textured
+under Xvfb, records where it was started and quits with status 0 on Esc;
+the installed tools do their work; the desktop entry, icons, metadata and
+manual pages pass Debian's validators; each package holds its own files,
+and its dependencies are exactly those of its binaries, so the game does
+not bring the tools' libraries.
 
-    test_package.py PACKAGE.deb [unittest options]
+    test_package.py GAME.deb TOOLS.deb [unittest options]
 """
 
 import os
 import re
-import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -25,7 +25,14 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import checks  # noqa: E402
 import harness  # noqa: E402
 
-PACKAGE = None
+GAME, TOOLS = "thalassor", "thalassor-tools"
+PACKAGES = {}  # package name: its .deb
+ALONE = {}  # package name: the directory it alone is unpacked in
+GAME_FILES = ["usr/games/thalassor", "usr/lib/games/thalassor/thalassor",
+              "usr/share/games/thalassor/sand.raw", "usr/share/games/thalassor/surface.raw",
+              "usr/share/applications/thalassor.desktop", "usr/share/man/man6/thalassor.6.gz"]
+TOOL_FILES = ["usr/bin/" + tool for tool in checks.TOOLS] + \
+             ["usr/share/man/man1/%s.1.gz" % tool for tool in checks.TOOLS]
 
 
 def run(args, **kwargs):
@@ -39,14 +46,47 @@ def run(args, **kwargs):
 def setUpModule():
     global ROOT
     ROOT = tempfile.mkdtemp(prefix="thalassor-deb-")
-    run(["dpkg-deb", "-x", PACKAGE, ROOT])
+    for name, deb in PACKAGES.items():
+        run(["dpkg-deb", "-x", deb, ROOT])
+        ALONE[name] = tempfile.mkdtemp(prefix="thalassor-deb-%s-" % name)
+        run(["dpkg-deb", "-x", deb, ALONE[name]])
 
 
 def tearDownModule():
     shutil.rmtree(ROOT, True)
+    for path in ALONE.values():
+        shutil.rmtree(path, True)
 
 
-class Unpacked(checks.InstalledFiles, unittest.TestCase):
+def files_under(root):
+    """Every file and symbolic link in a tree, relative to it."""
+    found = set()
+    for top, _, names in os.walk(root):
+        found.update(os.path.relpath(os.path.join(top, n), root) for n in names)
+    return found
+
+
+def field(name, deb):
+    return run(["dpkg-deb", "-f", deb, name]).strip()
+
+
+def relation_clauses(relation):
+    """A relation field as its clauses, each the set of its alternatives'
+    package names, without versions."""
+    clauses = []
+    for clause in re.sub(r"\([^)]*\)", "", relation).split(","):
+        names = {n.strip() for n in clause.split("|") if n.strip()}
+        if names:
+            clauses.append(names)
+    return clauses
+
+
+def package_names(relation):
+    """The package names in a relation field, without versions."""
+    return set().union(*relation_clauses(relation))
+
+
+class Unpacked(checks.InstalledFiles, checks.InstalledCommand, unittest.TestCase):
     prefix = "/usr"
     program_dir = "games"
     texture_dir = "share/games/thalassor"
@@ -57,48 +97,74 @@ class Unpacked(checks.InstalledFiles, unittest.TestCase):
 
     def test_files_are_where_debian_puts_a_game_and_its_tools(self):
         self.assertTrue(os.access(os.path.join(ROOT, "usr/games/thalassor"), os.X_OK))
+        self.assertTrue(os.access(os.path.join(ROOT, "usr/lib/games/thalassor/thalassor"), os.X_OK))
         for tool in checks.TOOLS:
             self.assertTrue(os.access(os.path.join(ROOT, "usr/bin", tool), os.X_OK), tool)
         for name in ("sand.raw", "surface.raw"):
             self.assertEqual(os.path.getsize(os.path.join(ROOT, "usr/share/games/thalassor", name)),
                              harness.TEXTURE_BYTES, name)
-        doc = os.path.join(ROOT, "usr/share/doc/thalassor")
-        self.assertEqual(sorted(os.listdir(doc)), ["changelog.gz", "copyright"])
-        with open(os.path.join(doc, "copyright")) as f:
-            self.assertTrue(f.readline().startswith(
-                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
+        for package in PACKAGES:
+            with self.subTest(package=package):
+                doc = os.path.join(ROOT, "usr/share/doc", package)
+                self.assertEqual(sorted(os.listdir(doc)), ["changelog.gz", "copyright"])
+                with open(os.path.join(doc, "copyright")) as f:
+                    self.assertTrue(f.readline().startswith(
+                        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
         self.assertFalse(os.path.exists(os.path.join(ROOT, "usr/local")), "files in /usr/local")
 
-    def test_depends_names_the_package_of_every_library_the_binaries_load(self):
-        depends = run(["dpkg-deb", "-f", PACKAGE, "Depends"])
-        named = {name.strip() for name in re.split(r"[,|]", re.sub(r"\([^)]*\)", "", depends))}
-        binaries = ["usr/games/thalassor"] + ["usr/bin/" + tool for tool in checks.TOOLS]
-        for binary in binaries:
-            path = os.path.join(ROOT, binary)
-            dynamic = run(["readelf", "-d", path])
-            # Where the loader finds each library, for the ones this binary names.
-            found = dict(re.findall(r"^\s*(\S+) => (/\S+)", run(["ldd", path]), re.M))
-            for soname in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic):
-                with self.subTest(binary=binary, library=soname):
-                    self.assertIn(soname, found, "the loader does not find %s" % soname)
-                    self.assertIn(package_of(found[soname]), named, "Depends: %s" % depends)
 
-    def test_program_starts_textured_from_its_desktop_entry_and_quits_on_esc(self):
-        entry = checks.read_desktop_entry(
-            os.path.join(ROOT, "usr/share/applications/thalassor.desktop"))
-        command = shlex.split(entry["Exec"])
-        self.assertEqual(len(command), 1, "the entry passes arguments: %r" % command)
-        server = harness.XServer()
-        self.addCleanup(server.stop)
-        status, out, err = harness.start_as_desktop_entry_and_quit(server, ROOT + command[0],
-                                                                   ROOT + entry["Path"])
-        self.assertEqual(status, 0, err)
-        self.assertEqual(out, harness.CONSOLE_OK)
+class Split(unittest.TestCase):
+    """Each package on its own: its files, and dependencies that are those
+    of its own binaries."""
 
-    def test_help_switch_prints_the_usage_text(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        done = checks.run([os.path.join(ROOT, "usr/games/thalassor"), "-h"], env=env)
-        self.assertEqual((done.returncode, done.stdout.decode()), (0, harness.USAGE))
+    def test_each_package_holds_its_own_files_and_none_of_the_others(self):
+        holds = {GAME: GAME_FILES, TOOLS: TOOL_FILES}
+        for package, files in holds.items():
+            other = TOOLS if package == GAME else GAME
+            has = files_under(ALONE[package])
+            with self.subTest(package=package):
+                self.assertEqual([f for f in files if f not in has], [], "missing")
+                self.assertEqual(sorted(f for f in holds[other] if f in has), [],
+                                 "files of %s" % other)
+        shared = files_under(ALONE[GAME]) & files_under(ALONE[TOOLS])
+        self.assertEqual(sorted(shared), [], "files in both packages")
+
+    def test_depends_names_exactly_the_packages_of_the_libraries_its_binaries_load(self):
+        for package, deb in PACKAGES.items():
+            depends = field("Depends", deb)
+            named = package_names(depends)
+            loaded = set()
+            for binary in sorted(elf_files(ALONE[package])):
+                path = os.path.join(ALONE[package], binary)
+                dynamic = run(["readelf", "-d", path])
+                # Where the loader finds each library, for the ones this binary names.
+                found = dict(re.findall(r"^\s*(\S+) => (/\S+)", run(["ldd", path]), re.M))
+                for soname in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic):
+                    with self.subTest(package=package, binary=binary, library=soname):
+                        self.assertIn(soname, found, "the loader does not find %s" % soname)
+                        loaded.add(package_of(found[soname]))
+                        self.assertIn(package_of(found[soname]), named, "Depends: %s" % depends)
+            with self.subTest(package=package):
+                self.assertTrue(loaded, "no binary of %s loads a library" % package)
+                self.assertEqual([sorted(c) for c in relation_clauses(depends) if not c & loaded],
+                                 [], "%s depends on packages none of its binaries loads" % package)
+
+    def test_the_tools_recommend_the_game_whose_textures_they_draw_with(self):
+        self.assertEqual(field("Package", PACKAGES[TOOLS]), TOOLS)
+        self.assertEqual(package_names(field("Recommends", PACKAGES[TOOLS])), {GAME})
+        self.assertNotIn(GAME, package_names(field("Depends", PACKAGES[TOOLS])))
+
+
+def elf_files(root):
+    """The ELF files of a tree, relative to it."""
+    found = []
+    for path in files_under(root):
+        full = os.path.join(root, path)
+        if os.path.isfile(full) and not os.path.islink(full):
+            with open(full, "rb") as f:
+                if f.read(4) == b"\x7fELF":
+                    found.append(path)
+    return found
 
 
 class InstalledTools(unittest.TestCase):
@@ -160,8 +226,14 @@ def package_of(library):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or not sys.argv[1].endswith(".deb"):
-        sys.stderr.write("usage: test_package.py PACKAGE.deb [unittest options]\n")
+    if len(sys.argv) < 3 or not all(a.endswith(".deb") for a in sys.argv[1:3]):
+        sys.stderr.write("usage: test_package.py GAME.deb TOOLS.deb [unittest options]\n")
         sys.exit(2)
-    PACKAGE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)
+    for deb in sys.argv[1:3]:
+        deb = os.path.abspath(deb)
+        PACKAGES[field("Package", deb)] = deb
+    if sorted(PACKAGES) != sorted((GAME, TOOLS)):
+        sys.stderr.write("test_package.py: the packages are %s, not %s and %s\n"
+                         % (", ".join(sorted(PACKAGES)), GAME, TOOLS))
+        sys.exit(2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
