@@ -277,10 +277,12 @@ class InstalledCommand(InstalledTree):
                     program.shown()
                     program.key("Escape")
                     status = program.wait_exit()
+                    # Read before stop(), which removes the harness's files.
+                    err, out = program.stderr(), program.stdout()
                 finally:
                     program.stop()
-                self.assertEqual(status, 0, program.stderr())
-                self.assertEqual(program.stdout(), harness.CONSOLE_OK)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out, harness.CONSOLE_OK)
                 if lands:
                     with open(lands) as f:
                         self.assertEqual(f.readline(), "# thalassor recording 1\n", lands)
