@@ -47,8 +47,26 @@ std::string eventNames() {
     return names;
 }
 
-std::vector<std::string_view> splitWords(std::string_view line) {
-    std::vector<std::string_view> words;
+// A line's words, the first few kept (no line needs more) and all counted,
+// so that reading a line allocates nothing.
+class Words {
+public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t i) const { return i < kKept ? kept_[i] : std::string_view(); }
+    void push_back(std::string_view word) {
+        if (count_ < kKept) kept_[count_] = word;
+        ++count_;
+    }
+
+private:
+    static constexpr std::size_t kKept = 6;  // "TICK mouse B S X Y"
+    std::string_view kept_[kKept];
+    std::size_t count_ = 0;
+};
+
+Words splitWords(std::string_view line) {
+    Words words;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
@@ -86,7 +104,7 @@ bool startsLikeNumber(std::string_view word) {
 // A '#' line such as '# ticks 250': '#' alone, the keyword, then a word
 // that starts like a number. Any other '#' line is a comment, so a remark
 // such as '# ticks are counted from 0' stays one.
-bool isDirective(const std::vector<std::string_view>& words, std::string_view keyword) {
+bool isDirective(const Words& words, std::string_view keyword) {
     return words.size() >= 3 && words[0] == "#" && words[1] == keyword && startsLikeNumber(words[2]);
 }
 
@@ -94,11 +112,11 @@ bool isDirective(const std::vector<std::string_view>& words, std::string_view ke
 // directive: the recorder writes no remarks, and a damaged line read as one
 // would silently drop out (a checkpoint out of the check, the closing tick
 // count or the window size out of the replay).
-bool isRecordingDirective(const std::vector<std::string_view>& words, std::string_view keyword) {
+bool isRecordingDirective(const Words& words, std::string_view keyword) {
     return words.size() >= 2 && words[0] == "#" && words[1] == keyword;
 }
 
-bool isHeader(const std::vector<std::string_view>& words) {
+bool isHeader(const Words& words) {
     return words.size() >= 3 && words[0] == "#" && words[1] == "thalassor" &&
            words[2] == "recording";
 }
@@ -133,7 +151,7 @@ public:
     bool line(std::int64_t number, std::string_view text) {
         number_ = number;
         if (text.find('\0') != std::string_view::npos) return fail("line holds a NUL byte");
-        const std::vector<std::string_view> words = splitWords(text);
+        const Words words = splitWords(text);
         if (words.empty()) return true;
         if (isHeader(words)) return header(words);
         const auto directive = out_.recording ? isRecordingDirective : isDirective;
@@ -171,7 +189,7 @@ private:
         return false;
     }
 
-    bool header(const std::vector<std::string_view>& words) {
+    bool header(const Words& words) {
         if (number_ != 1) {
             return fail("the recording header '# thalassor recording N' belongs on the first line");
         }
@@ -197,7 +215,7 @@ private:
         return true;
     }
 
-    bool ticks(const std::vector<std::string_view>& words) {
+    bool ticks(const Words& words) {
         if (out_.ticks >= 0) {
             return fail("a second '# ticks' line (the first is line " +
                         std::to_string(out_.ticksLine) + ")");
@@ -217,7 +235,7 @@ private:
         return true;
     }
 
-    bool size(const std::vector<std::string_view>& words) {
+    bool size(const Words& words) {
         if (out_.width >= 0) {
             return fail("a second '# size' line (the first is line " +
                         std::to_string(out_.sizeLine) + "; later sizes are reshape events)");
@@ -235,7 +253,7 @@ private:
         return true;
     }
 
-    bool checkpoint(const std::vector<std::string_view>& words) {
+    bool checkpoint(const Words& words) {
         ReplayCheckpoint c;
         c.line = number_;
         if (words.size() != 4 || !parseInteger(words[2], 0, INT64_MAX, c.tick) ||
@@ -271,7 +289,7 @@ private:
         return hooks_.checkpoint(c);
     }
 
-    bool event(const std::vector<std::string_view>& words) {
+    bool event(const Words& words) {
         if (words.size() < 2) return fail("expected 'TICK EVENT ARGS...', got " + quoted(words[0]));
         ReplayEvent event;
         event.line = number_;
