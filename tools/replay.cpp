@@ -175,19 +175,19 @@ public:
     }
 
     void checkpoint(const ReplayCheckpoint& c) {
+        bool compared = false;
         // A tick already run (a second checkpoint of it) is not run again.
         if (!runEnded(run_) && c.tick <= limit_ && c.tick >= run_.nextTick) {
             currentLine_ = c.line;
             pending_ = &c;
             runTicksTo(run_, c.tick, checking_);
-        } else {
-            pending_ = &c;
+            compared = pending_ == nullptr;
+            pending_ = nullptr;
         }
-        if (pending_ != nullptr && !reached_) {
-            reached_ = true;
+        if (!compared && !haveUnreached_) {
+            haveUnreached_ = true;
             unreached_ = c;
         }
-        pending_ = nullptr;
         noteLine(c.tick, c.line);
     }
 
@@ -205,9 +205,9 @@ public:
         // missing from the file, or the replay ended before it.
         const std::int64_t due = dueTick();
         if (header_.recording && run_.outcome.quit && due <= ticks &&
-            !(reached_ && unreached_.tick == due)) {
+            !(haveUnreached_ && unreached_.tick == due)) {
             missing(due, dueAfter_, dueBefore_ > 0 ? dueBefore_ : ticksLine);
-        } else if (reached_) {
+        } else if (haveUnreached_) {
             outcome_.result = VerifyOutcome::Result::EndedEarly;
             outcome_.differing = unreached_;
         }
@@ -269,7 +269,7 @@ private:
     const ReplayCheckpoint* pending_ = nullptr;  // the checkpoint being run to
     std::int64_t lastLine_ = 0;     // the last event or checkpoint line fed
     std::int64_t currentLine_ = 0;  // the line being run to; 0: the end
-    bool reached_ = false;          // a checkpoint the replay did not reach:
+    bool haveUnreached_ = false;    // a checkpoint the replay did not compare:
     ReplayCheckpoint unreached_;    // the first of them
     std::int64_t dueAfter_ = 0, dueBefore_ = 0;  // the lines around the one due next
     std::string scratch_;
