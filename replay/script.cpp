@@ -3,10 +3,9 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <sstream>
+#include <cstring>
 
+#include "replay/platform_script_file.h"
 #include "replay/state_hash.h"
 
 namespace {
@@ -48,8 +47,26 @@ std::string eventNames() {
     return names;
 }
 
-std::vector<std::string_view> splitWords(std::string_view line) {
-    std::vector<std::string_view> words;
+// A line's words, the first few kept (no line needs more) and all counted,
+// so that reading a line allocates nothing.
+class Words {
+public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t i) const { return i < kKept ? kept_[i] : std::string_view(); }
+    void push_back(std::string_view word) {
+        if (count_ < kKept) kept_[count_] = word;
+        ++count_;
+    }
+
+private:
+    static constexpr std::size_t kKept = 6;  // "TICK mouse B S X Y"
+    std::string_view kept_[kKept];
+    std::size_t count_ = 0;
+};
+
+Words splitWords(std::string_view line) {
+    Words words;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
@@ -87,7 +104,7 @@ bool startsLikeNumber(std::string_view word) {
 // A '#' line such as '# ticks 250': '#' alone, the keyword, then a word
 // that starts like a number. Any other '#' line is a comment, so a remark
 // such as '# ticks are counted from 0' stays one.
-bool isDirective(const std::vector<std::string_view>& words, std::string_view keyword) {
+bool isDirective(const Words& words, std::string_view keyword) {
     return words.size() >= 3 && words[0] == "#" && words[1] == keyword && startsLikeNumber(words[2]);
 }
 
@@ -95,11 +112,11 @@ bool isDirective(const std::vector<std::string_view>& words, std::string_view ke
 // directive: the recorder writes no remarks, and a damaged line read as one
 // would silently drop out (a checkpoint out of the check, the closing tick
 // count or the window size out of the replay).
-bool isRecordingDirective(const std::vector<std::string_view>& words, std::string_view keyword) {
+bool isRecordingDirective(const Words& words, std::string_view keyword) {
     return words.size() >= 2 && words[0] == "#" && words[1] == keyword;
 }
 
-bool isHeader(const std::vector<std::string_view>& words) {
+bool isHeader(const Words& words) {
     return words.size() >= 3 && words[0] == "#" && words[1] == "thalassor" &&
            words[2] == "recording";
 }
@@ -122,16 +139,19 @@ bool parseHash(std::string_view text, std::uint64_t& out) {
     return true;
 }
 
-// Reads one script line after another, keeping what the order rules need.
+// Reads one script line after another, keeping what the order rules need and
+// handing each event and checkpoint on.
 class ScriptParser {
 public:
-    ScriptParser(const std::string& name, ReplayScript& out, std::string& error)
-        : name_(name), out_(out), error_(error) {}
+    ScriptParser(const std::string& name, ReplayScript& out, const ReplayLineHooks& hooks,
+                 std::string& error)
+        : name_(name), out_(out), hooks_(hooks), error_(error) {}
 
-    bool line(int number, std::string_view text) {
+    // False when the line is bad (with the message) or a hook stopped.
+    bool line(std::int64_t number, std::string_view text) {
         number_ = number;
         if (text.find('\0') != std::string_view::npos) return fail("line holds a NUL byte");
-        const std::vector<std::string_view> words = splitWords(text);
+        const Words words = splitWords(text);
         if (words.empty()) return true;
         if (isHeader(words)) return header(words);
         const auto directive = out_.recording ? isRecordingDirective : isDirective;
@@ -142,13 +162,34 @@ public:
         return event(words);
     }
 
+    // The line after the last line end, when the text does not end in one.
+    bool lastLine(std::int64_t number, std::string_view text) {
+        // A recording's writer ends every line, so its last line without a
+        // line end is the piece of one; read, it would be another line (a key
+        // code, a size or a directive cut short).
+        if (out_.recording) {
+            out_.tornLine = number;
+            return true;
+        }
+        return line(number, text);
+    }
+
+    // A line refused before it could be read whole.
+    bool refuse(std::int64_t number, const std::string& what) {
+        number_ = number;
+        return fail(what);
+    }
+
+    bool failed() const { return failed_; }
+
 private:
     bool fail(const std::string& what) {
         error_ = name_ + ":" + std::to_string(number_) + ": " + what;
+        failed_ = true;
         return false;
     }
 
-    bool header(const std::vector<std::string_view>& words) {
+    bool header(const Words& words) {
         if (number_ != 1) {
             return fail("the recording header '# thalassor recording N' belongs on the first line");
         }
@@ -174,7 +215,7 @@ private:
         return true;
     }
 
-    bool ticks(const std::vector<std::string_view>& words) {
+    bool ticks(const Words& words) {
         if (out_.ticks >= 0) {
             return fail("a second '# ticks' line (the first is line " +
                         std::to_string(out_.ticksLine) + ")");
@@ -194,7 +235,7 @@ private:
         return true;
     }
 
-    bool size(const std::vector<std::string_view>& words) {
+    bool size(const Words& words) {
         if (out_.width >= 0) {
             return fail("a second '# size' line (the first is line " +
                         std::to_string(out_.sizeLine) + "; later sizes are reshape events)");
@@ -212,7 +253,7 @@ private:
         return true;
     }
 
-    bool checkpoint(const std::vector<std::string_view>& words) {
+    bool checkpoint(const Words& words) {
         ReplayCheckpoint c;
         c.line = number_;
         if (words.size() != 4 || !parseInteger(words[2], 0, INT64_MAX, c.tick) ||
@@ -233,22 +274,22 @@ private:
             return fail("checkpoint tick " + std::to_string(c.tick) + " goes backwards (after " +
                         std::to_string(out_.lastTick) + ")");
         }
-        if (!out_.checkpoints.empty() && out_.checkpoints.back().tick == c.tick) {
+        if (lastCheckpoint_.line > 0 && lastCheckpoint_.tick == c.tick) {
             return fail("a second checkpoint of tick " + std::to_string(c.tick) +
-                        " (the first is line " + std::to_string(out_.checkpoints.back().line) + ")");
+                        " (the first is line " + std::to_string(lastCheckpoint_.line) + ")");
         }
-        if (!out_.events.empty() && out_.events.back().tick == c.tick) {
+        if (lastEvent_.line > 0 && lastEvent_.tick == c.tick) {
             return fail("checkpoint of tick " + std::to_string(c.tick) + " after an event of that " +
-                        "tick (line " + std::to_string(out_.events.back().line) +
+                        "tick (line " + std::to_string(lastEvent_.line) +
                         "): a checkpoint comes before the events of its tick");
         }
-        out_.checkpoints.push_back(c);
+        lastCheckpoint_ = c;
         out_.lastTick = c.tick;
         ++timedLines_;
-        return true;
+        return hooks_.checkpoint(c);
     }
 
-    bool event(const std::vector<std::string_view>& words) {
+    bool event(const Words& words) {
         if (words.size() < 2) return fail("expected 'TICK EVENT ARGS...', got " + quoted(words[0]));
         ReplayEvent event;
         event.line = number_;
@@ -284,18 +325,84 @@ private:
             }
             event.args[a] = static_cast<int>(value);
         }
-        out_.events.push_back(event);
+        lastEvent_ = event;
         out_.lastTick = event.tick;
         ++timedLines_;
+        return hooks_.event(event);
+    }
+
+    const std::string name_;
+    ReplayScript& out_;
+    const ReplayLineHooks& hooks_;
+    std::string& error_;
+    std::int64_t number_ = 0;
+    std::int64_t timedLines_ = 0;    // events and checkpoints so far
+    ReplayEvent lastEvent_;          // line 0: none yet
+    ReplayCheckpoint lastCheckpoint_;
+    bool failed_ = false;
+};
+
+// Cuts text arriving in pieces into lines for the parser, holding at most one
+// line that runs on into the next piece.
+class LineSplitter {
+public:
+    explicit LineSplitter(ScriptParser& parser) : parser_(parser) {}
+
+    // False when the parser stopped, or a line is longer than the bound.
+    bool feed(const char* data, std::size_t size) {
+        const char* end = data + size;
+        while (data < end) {
+            // Blank lines cost a count only, however many there are.
+            if (partial_.empty() && *data == '\n') {
+                ++number_;
+                ++data;
+                continue;
+            }
+            const char* lineEnd = static_cast<const char*>(std::memchr(data, '\n', end - data));
+            if (lineEnd == nullptr) {
+                partial_.append(data, end);
+                return partial_.size() <= kMaxScriptLineBytes || tooLong(number_ + 1);
+            }
+            std::string_view text(data, static_cast<std::size_t>(lineEnd - data));
+            if (!partial_.empty()) {
+                partial_.append(data, lineEnd);
+                text = partial_;
+            }
+            if (text.size() > kMaxScriptLineBytes) return tooLong(number_ + 1);
+            if (!parser_.line(++number_, text)) return false;
+            partial_.clear();
+            data = lineEnd + 1;
+        }
         return true;
     }
 
-    const std::string& name_;
-    ReplayScript& out_;
-    std::string& error_;
-    int number_ = 0;
-    int timedLines_ = 0;  // events and checkpoints so far
+    // At the end of the text: its last line, when no line end closes it.
+    bool finish() { return partial_.empty() || parser_.lastLine(++number_, partial_); }
+
+private:
+    bool tooLong(std::int64_t number) {
+        return parser_.refuse(number, "line longer than " + std::to_string(kMaxScriptLineBytes) +
+                            " bytes (no script line needs that many; is this a script?)");
+    }
+
+    ScriptParser& parser_;
+    std::string partial_;
+    std::int64_t number_ = 0;
 };
+
+// The hooks that keep every event and checkpoint in the script's lists.
+ReplayLineHooks keepingHooks(ReplayScript& out) {
+    ReplayLineHooks hooks;
+    hooks.event = [&out](const ReplayEvent& e) {
+        out.events.push_back(e);
+        return true;
+    };
+    hooks.checkpoint = [&out](const ReplayCheckpoint& c) {
+        out.checkpoints.push_back(c);
+        return true;
+    };
+    return hooks;
+}
 
 }  // namespace
 
@@ -315,6 +422,7 @@ bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::
         if (value > (INT64_MAX - (c - '0')) / 10) return false;
         value = value * 10 + (c - '0');
     }
+    if (negative && value == 0) return false;  // "-0" is no number a writer writes
     if (negative) value = -value;
     if (value < lo || value > hi) return false;
     out = value;
@@ -324,48 +432,48 @@ bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::
 bool parseReplayScript(std::string_view text, const std::string& name, ReplayScript& out,
                        std::string& error) {
     out = ReplayScript{};
-    ScriptParser parser(name, out, error);
-    int lineNumber = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        if (!parser.line(++lineNumber, text.substr(pos, end - pos))) return false;
-        pos = end + 1;
+    const ReplayLineHooks hooks = keepingHooks(out);
+    ScriptParser parser(name, out, hooks, error);
+    LineSplitter lines(parser);
+    return lines.feed(text.data(), text.size()) && lines.finish();
+}
+
+std::string replayScriptName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+bool streamReplayScript(const std::string& path, ReplayScript& out, const ReplayLineHooks& hooks,
+                        std::string& error) {
+    out = ReplayScript{};
+    std::FILE* file = stdin;
+    if (path != "-") {
+        std::string whyNot;
+        file = platformOpenRegularFile(path, whyNot);
+        if (file == nullptr) {
+            error = path + ": " + whyNot;
+            return false;
+        }
     }
-    return true;
+    ScriptParser parser(replayScriptName(path), out, hooks, error);
+    LineSplitter lines(parser);
+    char buffer[65536];
+    bool going = true;
+    // A short read is the end (or an error): reading on would wait at a
+    // terminal for a second end of input.
+    for (std::size_t got = sizeof buffer; going && got == sizeof buffer;) {
+        got = std::fread(buffer, 1, sizeof buffer, file);
+        going = lines.feed(buffer, got);
+    }
+    const bool readFailed = going && std::ferror(file) != 0;
+    if (going && !readFailed) going = lines.finish();
+    if (file != stdin) std::fclose(file);
+    if (readFailed) {
+        error = replayScriptName(path) + ": cannot read the script";
+        return false;
+    }
+    return going || !parser.failed();
 }
 
 bool readReplayScript(const std::string& path, ReplayScript& out, std::string& error) {
-    std::string text;
-    std::string name = path;
-    if (path == "-") {
-        name = "<stdin>";
-        std::ostringstream buffer;
-        buffer << std::cin.rdbuf();
-        text = buffer.str();
-    } else {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            error = path + ": is a directory, not a script file";
-            return false;
-        }
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) {
-            error = path + ": cannot open the script (does the file exist and is it readable?)";
-            return false;
-        }
-        char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        const bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) {
-            error = path + ": cannot read the script";
-            return false;
-        }
-    }
-    return parseReplayScript(text, name, out, error);
+    return streamReplayScript(path, out, keepingHooks(out), error);
 }
 
 std::string recordingHeaderLine() {

@@ -262,6 +262,7 @@ int main(int argc, char** argv) {
     ReplayScript script;
     noteEventsFromTerminal("thalassor-render", options.scriptPath);
     if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);
+    reportTornLine("thalassor-render", options.scriptPath, script);
     options.ticks = replayTickCount(script, options.ticks);
 
     const std::string where = options.textureDir.empty() ? "the working directory"

@@ -1,5 +1,6 @@
 #include "tools/replay.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -64,42 +65,68 @@ void deliverReplayEvent(const ReplayEvent& e) {
     }
 }
 
-ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const ReplayHooks& hooks) {
+namespace {
+
+// A replay run a step at a time, so that its events can come from a list or
+// straight from the lines being read.
+struct ReplayRun {
+    ReplayOutcome outcome;
+    std::int64_t nextTick = 0;  // the tick to run next (0: start-up only so far)
+    void (*previousQuitHandler)() = nullptr;
+};
+
+void beginRun(ReplayRun& run) {
     initSceneState();
     startClock(kTickMs);
-
     quitRequested = false;
-    void (*previousHandler)() = quitHandler;
+    run.previousQuitHandler = quitHandler;
     quitHandler = noteQuit;
+}
 
-    ReplayOutcome outcome;
-    std::size_t next = 0;
-    for (std::int64_t tick = 0; tick <= ticks && !outcome.quit && !outcome.stopped; ++tick) {
-        if (tick > 0) simulationTick();
-        outcome.lastTick = tick;
-        if (hooks.afterTick && !hooks.afterTick(tick)) {
-            outcome.stopped = true;
+void endRun(const ReplayRun& run) { quitHandler = run.previousQuitHandler; }
+
+bool runEnded(const ReplayRun& run) { return run.outcome.quit || run.outcome.stopped; }
+
+// Runs the ticks up to `tick`, each followed by afterTick; false once the run
+// has ended.
+bool runTicksTo(ReplayRun& run, std::int64_t tick, const ReplayHooks& hooks) {
+    for (; run.nextTick <= tick && !runEnded(run); ++run.nextTick) {
+        if (run.nextTick > 0) simulationTick();
+        run.outcome.lastTick = run.nextTick;
+        if (hooks.afterTick && !hooks.afterTick(run.nextTick)) run.outcome.stopped = true;
+    }
+    return !runEnded(run);
+}
+
+// Delivers an event of the tick last run; false once the run has ended.
+bool deliverInRun(ReplayRun& run, const ReplayEvent& event, const ReplayHooks& hooks) {
+    deliverReplayEvent(event);
+    if (event.kind == ReplayEventKind::Reshape && hooks.reshape) {
+        hooks.reshape(event.args[0], event.args[1]);
+    }
+    ++run.outcome.delivered;
+    if (quitRequested) {
+        run.outcome.quit = true;
+        return false;
+    }
+    if (hooks.afterEvent && !hooks.afterEvent(event)) run.outcome.stopped = true;
+    return !runEnded(run);
+}
+
+}  // namespace
+
+ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const ReplayHooks& hooks) {
+    ReplayRun run;
+    beginRun(run);
+    for (const ReplayEvent& event : script.events) {
+        if (event.tick > ticks || !runTicksTo(run, event.tick, hooks) ||
+            !deliverInRun(run, event, hooks)) {
             break;
         }
-        while (next < script.events.size() && script.events[next].tick == tick) {
-            const ReplayEvent& event = script.events[next++];
-            deliverReplayEvent(event);
-            if (event.kind == ReplayEventKind::Reshape && hooks.reshape) {
-                hooks.reshape(event.args[0], event.args[1]);
-            }
-            outcome.delivered = next;
-            if (quitRequested) {
-                outcome.quit = true;
-                break;
-            }
-            if (hooks.afterEvent && !hooks.afterEvent(event)) {
-                outcome.stopped = true;
-                break;
-            }
-        }
     }
-    quitHandler = previousHandler;
-    return outcome;
+    runTicksTo(run, ticks, hooks);
+    endRun(run);
+    return run.outcome;
 }
 
 ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
@@ -114,66 +141,180 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
 
 namespace {
 
-// The lines between which a recording's checkpoint of tick belongs: after the
-// last line stamped before it (else the size line, else the header) and
-// before the first stamped at it or later (else the closing '# ticks N').
-void placeCheckpoint(const ReplayScript& script, std::int64_t tick, int& after, int& before) {
-    after = script.sizeLine > 0 ? script.sizeLine : 1;
-    before = 0;
-    auto place = [&](std::int64_t lineTick, int line) {
-        if (lineTick < tick && line > after) after = line;
-        if (lineTick >= tick && (before == 0 || line < before)) before = line;
-    };
-    for (const ReplayEvent& e : script.events) place(e.tick, e.line);
-    for (const ReplayCheckpoint& c : script.checkpoints) place(c.tick, c.line);
-    if (before == 0) before = script.ticksLine;
-}
+// A recording's check, fed its events and checkpoints in file order (which
+// puts a checkpoint before the events of its tick), replaying as they come.
+// It keeps none of them: where a missing checkpoint belongs follows from the
+// lines around the moment it is missed.
+class RecordingCheck {
+public:
+    // header: the recording's other lines, read by the time they are needed;
+    // lines stamped after `limit` are not replayed.
+    RecordingCheck(const ReplayScript& header, std::int64_t limit, const ReplayHooks& hooks)
+        : header_(header), hooks_(hooks), limit_(limit) {
+        checking_ = hooks;
+        checking_.afterTick = [this](std::int64_t tick) { return afterTick(tick); };
+        beginRun(run_);
+    }
+    ~RecordingCheck() {
+        if (!finished_) endRun(run_);
+    }
+    RecordingCheck(const RecordingCheck&) = delete;
+    RecordingCheck& operator=(const RecordingCheck&) = delete;
+
+    void event(const ReplayEvent& e) {
+        bool delivered = false;
+        if (!runEnded(run_) && e.tick <= limit_) {
+            currentLine_ = e.line;
+            if (runTicksTo(run_, e.tick, checking_)) {
+                deliverInRun(run_, e, checking_);
+                delivered = true;
+            }
+        }
+        if (!delivered && outcome_.undelivered++ == 0) outcome_.firstUndeliveredLine = e.line;
+        noteLine(e.tick, e.line);
+    }
+
+    void checkpoint(const ReplayCheckpoint& c) {
+        bool compared = false;
+        // A tick already run (a second checkpoint of it) is not run again.
+        if (!runEnded(run_) && c.tick <= limit_ && c.tick >= run_.nextTick) {
+            currentLine_ = c.line;
+            pending_ = &c;
+            runTicksTo(run_, c.tick, checking_);
+            compared = pending_ == nullptr;
+            pending_ = nullptr;
+        }
+        if (!compared && !haveUnreached_) {
+            haveUnreached_ = true;
+            unreached_ = c;
+        }
+        noteLine(c.tick, c.line);
+    }
+
+    // After the last line: runs on to `ticks` (the closing line's, at
+    // ticksLine, or 0 without one).
+    VerifyOutcome finish(std::int64_t ticks, std::int64_t ticksLine) {
+        currentLine_ = ticksLine;
+        runTicksTo(run_, std::min(ticks, limit_), checking_);
+        endRun(run_);
+        finished_ = true;
+        outcome_.ticks = ticks;
+        outcome_.replay = run_.outcome;
+        if (outcome_.result != VerifyOutcome::Result::Verified) return outcome_;
+        // After a quit: the first checkpoint the replay did not reach is
+        // missing from the file, or the replay ended before it.
+        const std::int64_t due = dueTick();
+        if (header_.recording && run_.outcome.quit && due <= ticks &&
+            !(haveUnreached_ && unreached_.tick == due)) {
+            missing(due, dueAfter_, dueBefore_ > 0 ? dueBefore_ : ticksLine);
+        } else if (haveUnreached_) {
+            outcome_.result = VerifyOutcome::Result::EndedEarly;
+            outcome_.differing = unreached_;
+        }
+        return outcome_;
+    }
+
+private:
+    bool afterTick(std::int64_t tick) {
+        if (hooks_.afterTick && !hooks_.afterTick(tick)) return false;
+        if (pending_ == nullptr || pending_->tick != tick) {
+            if (!header_.recording || !isCheckpointTick(tick)) return true;
+            // Every line before the current one is stamped before tick.
+            missing(tick, lastLine_, currentLine_);
+            return false;
+        }
+        const std::uint64_t replayed = stateHash(tick, scratch_);
+        if (replayed != pending_->hash) {
+            outcome_.result = VerifyOutcome::Result::Differs;
+            outcome_.differing = *pending_;
+            outcome_.replayedHash = replayed;
+            return false;
+        }
+        ++outcome_.verified;
+        pending_ = nullptr;
+        return true;
+    }
+
+    // The lines it belongs between: after the last line stamped before it
+    // (else the size line, else the header) and before `before` (0: none).
+    void missing(std::int64_t tick, std::int64_t after, std::int64_t before) {
+        outcome_.result = VerifyOutcome::Result::Missing;
+        outcome_.missing.tick = tick;
+        outcome_.missing.afterLine = after > 0 ? after : header_.sizeLine > 0 ? header_.sizeLine : 1;
+        outcome_.missing.beforeLine = before;
+    }
+
+    // The first checkpoint tick after the last tick run.
+    std::int64_t dueTick() const {
+        return (run_.outcome.lastTick / kCheckpointTicks + 1) * kCheckpointTicks;
+    }
+
+    void noteLine(std::int64_t tick, std::int64_t line) {
+        lastLine_ = line;
+        // Until a quit every line is stamped before the checkpoint due next.
+        if (!run_.outcome.quit || tick < dueTick()) {
+            dueAfter_ = line;
+        } else if (dueBefore_ == 0) {
+            dueBefore_ = line;
+        }
+    }
+
+    const ReplayScript& header_;
+    const ReplayHooks& hooks_;
+    ReplayHooks checking_;
+    const std::int64_t limit_;
+    ReplayRun run_;
+    bool finished_ = false;
+    VerifyOutcome outcome_;
+    const ReplayCheckpoint* pending_ = nullptr;  // the checkpoint being run to
+    std::int64_t lastLine_ = 0;     // the last event or checkpoint line fed
+    std::int64_t currentLine_ = 0;  // the line being run to; 0: the end
+    bool haveUnreached_ = false;    // a checkpoint the replay did not compare:
+    ReplayCheckpoint unreached_;    // the first of them
+    std::int64_t dueAfter_ = 0, dueBefore_ = 0;  // the lines around the one due next
+    std::string scratch_;
+};
 
 }  // namespace
 
 VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks) {
-    VerifyOutcome outcome;
-    outcome.ticks = script.ticks >= 0 ? script.ticks : script.lastTick;
-    auto missing = [&](std::int64_t tick) {
-        outcome.result = VerifyOutcome::Result::Missing;
-        outcome.missing.tick = tick;
-        placeCheckpoint(script, tick, outcome.missing.afterLine, outcome.missing.beforeLine);
-    };
-    std::size_t next = 0;
-    std::string scratch;
-    ReplayHooks checking = hooks;
-    checking.afterTick = [&](std::int64_t tick) {
-        if (hooks.afterTick && !hooks.afterTick(tick)) return false;
-        if (next == script.checkpoints.size() || script.checkpoints[next].tick != tick) {
-            if (!script.recording || !isCheckpointTick(tick)) return true;
-            missing(tick);
-            return false;
+    const std::int64_t ticks = script.ticks >= 0 ? script.ticks : script.lastTick;
+    RecordingCheck check(script, ticks, hooks);
+    std::size_t c = 0;
+    for (const ReplayEvent& e : script.events) {
+        for (; c < script.checkpoints.size() && script.checkpoints[c].tick <= e.tick; ++c) {
+            check.checkpoint(script.checkpoints[c]);
         }
-        const ReplayCheckpoint& recorded = script.checkpoints[next];
-        const std::uint64_t replayed = stateHash(tick, scratch);
-        if (replayed != recorded.hash) {
-            outcome.result = VerifyOutcome::Result::Differs;
-            outcome.differing = recorded;
-            outcome.replayedHash = replayed;
-            return false;
-        }
-        ++outcome.verified;
-        ++next;
-        return true;
-    };
-    outcome.replay = runReplay(script, outcome.ticks, checking);
-    if (outcome.result != VerifyOutcome::Result::Verified) return outcome;
-    // After a quit: the first checkpoint the replay did not reach is missing
-    // from the file, or the replay ended before it.
-    const std::int64_t due = (outcome.replay.lastTick / kCheckpointTicks + 1) * kCheckpointTicks;
-    const bool dueMissing = next == script.checkpoints.size() || script.checkpoints[next].tick != due;
-    if (script.recording && outcome.replay.quit && due <= outcome.ticks && dueMissing) {
-        missing(due);
-    } else if (next < script.checkpoints.size()) {
-        outcome.result = VerifyOutcome::Result::EndedEarly;
-        outcome.differing = script.checkpoints[next];
+        check.event(e);
     }
-    return outcome;
+    for (; c < script.checkpoints.size(); ++c) check.checkpoint(script.checkpoints[c]);
+    return check.finish(ticks, script.ticksLine);
+}
+
+bool verifyRecordingFile(const std::string& path, ReplayScript& header, VerifyOutcome& outcome,
+                         std::string& error) {
+    const ReplayHooks none;
+    RecordingCheck check(header, INT64_MAX, none);
+    // The first event or checkpoint of a file that is not a recording ends
+    // the reading: there is nothing to check.
+    ReplayLineHooks lines;
+    lines.event = [&](const ReplayEvent& e) {
+        if (header.recording) check.event(e);
+        return header.recording;
+    };
+    lines.checkpoint = [&](const ReplayCheckpoint& c) {
+        if (header.recording) check.checkpoint(c);
+        return header.recording;
+    };
+    if (!streamReplayScript(path, header, lines, error)) return false;
+    if (!header.recording) {
+        const std::string first = recordingHeaderLine();
+        error = replayScriptName(path) + ": not a recording (its first line is not '" +
+                first.substr(0, first.size() - 1) + "')";
+        return false;
+    }
+    outcome = check.finish(header.ticks >= 0 ? header.ticks : header.lastTick, header.ticksLine);
+    return true;
 }
 
 std::string verifyReport(const VerifyOutcome& outcome) {
@@ -181,26 +322,36 @@ std::string verifyReport(const VerifyOutcome& outcome) {
     const ReplayCheckpoint& c = outcome.differing;
     switch (outcome.result) {
         case VerifyOutcome::Result::Verified:
+            if (outcome.verified == 0) {
+                // Not "verified 0 checkpoints": that reads as if something held.
+                std::snprintf(text, sizeof text,
+                              "nothing checked: the recording ran %lld ticks, and its first "
+                              "checkpoint would follow tick %lld",
+                              static_cast<long long>(outcome.ticks),
+                              static_cast<long long>(kCheckpointTicks));
+                break;
+            }
             std::snprintf(text, sizeof text, "verified %zu checkpoints over %lld ticks",
                           outcome.verified, static_cast<long long>(outcome.ticks));
             break;
         case VerifyOutcome::Result::Differs:
             std::snprintf(text, sizeof text,
-                          "state differs at tick %lld (line %d): recorded %016llx, replayed %016llx",
-                          static_cast<long long>(c.tick), c.line,
+                          "state differs at tick %lld (line %lld): recorded %016llx, replayed %016llx",
+                          static_cast<long long>(c.tick), static_cast<long long>(c.line),
                           static_cast<unsigned long long>(c.hash),
                           static_cast<unsigned long long>(outcome.replayedHash));
             break;
         case VerifyOutcome::Result::EndedEarly:
             std::snprintf(text, sizeof text,
                           "the replay quit at tick %lld, before the checkpoint of tick %lld "
-                          "(line %d)",
+                          "(line %lld)",
                           static_cast<long long>(outcome.replay.lastTick),
-                          static_cast<long long>(c.tick), c.line);
+                          static_cast<long long>(c.tick), static_cast<long long>(c.line));
             break;
         case VerifyOutcome::Result::Missing: {
             const std::string tick = std::to_string(outcome.missing.tick);
-            const int after = outcome.missing.afterLine, before = outcome.missing.beforeLine;
+            const std::int64_t after = outcome.missing.afterLine;
+            const std::int64_t before = outcome.missing.beforeLine;
             return "checkpoint of tick " + tick + " missing: expected '# state " + tick +
                    " HASH' " +
                    (before > 0 ? "between lines " + std::to_string(after) + " and " +
@@ -220,17 +371,31 @@ void reportUndeliveredEvents(const char* tool, const ReplayScript& script,
                              const ReplayOutcome& outcome) {
     const std::size_t left = script.events.size() - outcome.delivered;
     if (left == 0) return;
-    const ReplayEvent& first = script.events[outcome.delivered];
+    reportUndeliveredEvents(tool, left, script.events[outcome.delivered].line, outcome);
+}
+
+void reportUndeliveredEvents(const char* tool, std::size_t left, std::int64_t firstLine,
+                             const ReplayOutcome& outcome) {
+    if (left == 0) return;
     const std::string events = std::to_string(left) + (left == 1 ? " event was" : " events were");
     if (outcome.quit) {
-        std::fprintf(stderr, "%s: %s not delivered: the replay quit at tick %lld (line %d is the "
+        std::fprintf(stderr, "%s: %s not delivered: the replay quit at tick %lld (line %lld is the "
                              "first event after the quit)\n",
-                     tool, events.c_str(), static_cast<long long>(outcome.lastTick), first.line);
+                     tool, events.c_str(), static_cast<long long>(outcome.lastTick),
+                     static_cast<long long>(firstLine));
         return;
     }
-    std::fprintf(stderr, "%s: %s not delivered: stamped after the last tick, %lld (from line %d "
+    std::fprintf(stderr, "%s: %s not delivered: stamped after the last tick, %lld (from line %lld "
                          "on); run more ticks with --ticks N or a '# ticks N' line\n",
-                 tool, events.c_str(), static_cast<long long>(outcome.lastTick), first.line);
+                 tool, events.c_str(), static_cast<long long>(outcome.lastTick),
+                 static_cast<long long>(firstLine));
+}
+
+void reportTornLine(const char* tool, const std::string& path, const ReplayScript& script) {
+    if (script.tornLine == 0) return;
+    std::fprintf(stderr, "%s: warning: %s:%lld: the recording's last line has no line end (it was "
+                         "cut short there), so it is left out\n",
+                 tool, replayScriptName(path).c_str(), static_cast<long long>(script.tornLine));
 }
 
 void noteEventsFromTerminal(const char* tool, const std::string& path) {

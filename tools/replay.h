@@ -56,9 +56,11 @@ struct VerifyOutcome {
     std::uint64_t replayedHash = 0;
     struct {
         std::int64_t tick = 0;
-        int afterLine = 0, beforeLine = 0;  // the lines it belongs between; 0: none
+        std::int64_t afterLine = 0, beforeLine = 0;  // the lines it belongs between; 0: none
     } missing;
     ReplayOutcome replay;
+    std::size_t undelivered = 0;          // events not delivered (after a quit, say)
+    std::int64_t firstUndeliveredLine = 0;  // the first of them
 };
 
 // Replays a recording for the ticks it ran (its '# ticks N', else its last
@@ -69,7 +71,16 @@ struct VerifyOutcome {
 // well.
 VerifyOutcome verifyRecording(const ReplayScript& script, const ReplayHooks& hooks = {});
 
-// The one line that reports the outcome, without a line end.
+// The same for the recording at path ("-": standard input), replayed while it
+// is read: nothing of it is kept, so memory stays the same however long it
+// runs. False with a message, and no outcome, for a file that cannot be read,
+// holds a bad line or is not a recording (header.recording tells that case).
+bool verifyRecordingFile(const std::string& path, ReplayScript& header, VerifyOutcome& outcome,
+                         std::string& error);
+
+// The one line that reports the outcome, without a line end. A recording too
+// short to hold a checkpoint (under 50 ticks) passes, and the line says that
+// nothing was checked.
 std::string verifyReport(const VerifyOutcome& outcome);
 
 // The ticks a replay runs: the --ticks option when given (0 or more), else
@@ -81,6 +92,13 @@ std::int64_t replayTickCount(const ReplayScript& script, std::int64_t ticksOptio
 // were, so a user learns why an event seemed to do nothing.
 void reportUndeliveredEvents(const char* tool, const ReplayScript& script,
                              const ReplayOutcome& outcome);
+// The same for `left` events from line firstLine on.
+void reportUndeliveredEvents(const char* tool, std::size_t left, std::int64_t firstLine,
+                             const ReplayOutcome& outcome);
+
+// One warning on standard error when the reading left out a recording's torn
+// last line, naming the script and the line; nothing otherwise.
+void reportTornLine(const char* tool, const std::string& path, const ReplayScript& script);
 
 // Before a tool reads events from standard input (path "-"): when that is a
 // terminal, says on standard error that it waits for events there and how to

@@ -1,5 +1,6 @@
 // thalassor-trace: replays scripted input through the simulation without a
 // window and prints the world state as JSON Lines, tick by tick.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -68,36 +69,50 @@ const char kUsage[] =
     "of these lines, never a comment, and ticks other than 50, 100, 150, ... have\n"
     "no checkpoint.\n"
     "\n"
-    "Exit status: 0 on success (also after a quit event), 1 when a verified state\n"
-    "differs or a checkpoint is missing, 2 on bad input.\n";
+    "A script is read line by line, each line at most 4096 bytes. A recording's\n"
+    "last line without its line end was cut short (a full disk, a killed program):\n"
+    "it is left out with a warning, and the lines before it are replayed. SCRIPT\n"
+    "and RECORDING name a regular file or '-'; a FIFO or a device is refused.\n"
+    "A recording of fewer than 50 ticks has no checkpoint: --verify then prints\n"
+    "'nothing checked: ...' and exits with status 0, as for a program that quit at\n"
+    "once.\n"
+    "\n"
+    "Exit status: 0 on success (also after a quit event, and for a recording with\n"
+    "nothing to check); 1 when a verified state differs, a checkpoint is missing or\n"
+    "the replay quit before a checkpoint; 2 on bad input, or when the trace or the\n"
+    "result cannot be written to standard output.\n";
 
 int badUsage(const std::string& message) {
     std::fprintf(stderr, "thalassor-trace: %s\nTry 'thalassor-trace --help'.\n", message.c_str());
     return 2;
 }
 
+// Standard output's pending lines, flushed; false with a message on standard
+// error when they could not be written (a full disk, a closed pipe).
+bool flushOutput(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "thalassor-trace: cannot write %s to standard output: %s\n", what,
+                 std::strerror(errno));
+    return false;
+}
+
 // --verify: one line on standard output, the status says the outcome.
 int verify(const std::string& path) {
-    ReplayScript script;
+    ReplayScript header;
+    VerifyOutcome outcome;
     std::string error;
     noteEventsFromTerminal("thalassor-trace", path);
-    if (!readReplayScript(path, script, error)) {
+    if (!verifyRecordingFile(path, header, outcome, error)) {
         std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
         return 2;
     }
-    if (!script.recording) {
-        std::fprintf(stderr, "thalassor-trace: %s: not a recording (its first line is not '%.*s')\n",
-                     path == "-" ? "<stdin>" : path.c_str(),
-                     static_cast<int>(recordingHeaderLine().size() - 1), recordingHeaderLine().c_str());
-        return 2;
+    reportTornLine("thalassor-trace", path, header);
+    if (!outcome.replay.stopped) {
+        reportUndeliveredEvents("thalassor-trace", outcome.undelivered,
+                                outcome.firstUndeliveredLine, outcome.replay);
     }
-    const VerifyOutcome outcome = verifyRecording(script);
-    if (!outcome.replay.stopped) reportUndeliveredEvents("thalassor-trace", script, outcome.replay);
     std::printf("%s\n", verifyReport(outcome).c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "thalassor-trace: cannot write to standard output\n");
-        return 1;
-    }
+    if (!flushOutput("the result")) return 2;
     return outcome.result == VerifyOutcome::Result::Verified ? 0 : 1;
 }
 
@@ -155,27 +170,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
         return 2;
     }
+    reportTornLine("thalassor-trace", scriptPath, script);
     const std::int64_t ticks = replayTickCount(script, ticksOption);
 
     options.shadow = terrain;
     std::string line;
-    auto observe = [&](std::int64_t tick) {
-        if (tick != 0 && tick % every != 0 && tick != ticks) return;
+    ReplayHooks hooks;
+    hooks.afterTick = [&](std::int64_t tick) {
+        if (tick != 0 && tick % every != 0 && tick != ticks) return true;
         line.clear();
         WorldJsonOptions lineOptions = options;
         lineOptions.seaFloor = terrain && tick == 0;
         appendWorldJson(line, tick, lineOptions);
         line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        // A write that failed ends the run: the rest could not be written either.
+        return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     };
-    const ReplayOutcome outcome = runReplay(script, ticks, observe);
-    reportUndeliveredEvents("thalassor-trace", script, outcome);
+    const ReplayOutcome outcome = runReplay(script, ticks, hooks);
+    if (!outcome.stopped) reportUndeliveredEvents("thalassor-trace", script, outcome);
     if (outcome.quit) {
         std::printf("{\"tick\": %lld, \"quit\": true}\n", static_cast<long long>(outcome.lastTick));
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "thalassor-trace: cannot write the trace to standard output\n");
-        return 1;
-    }
-    return 0;
+    return flushOutput("the trace") ? 0 : 2;
 }

@@ -69,6 +69,17 @@ TEST(ReplayFuzzCorpus, ARealRecordingVerifiesInTheFuzzBody) {
     EXPECT_EQ(outcome.violation, "");
 }
 
+TEST(ReplayFuzzCorpus, ARecordingTornInsideACheckpointVerifiesUpToIt) {
+    // The same session cut inside '# state 100 ...', as a full disk leaves it.
+    const std::string bytes =
+        readAll(std::string(THALASSOR_REPLAY_CORPUS) + "/recording_torn_last_line.txt");
+    const ReplayFuzzOutcome outcome =
+        runReplayFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(outcome.parsed) << outcome.parseError;
+    EXPECT_EQ(outcome.verified, 1u);
+    EXPECT_EQ(outcome.violation, "");
+}
+
 TEST(ReplayFuzzBounds, LateEventsArePulledBackAndStillDelivered) {
     const std::string script = "9223372036854775807 keyboard 50\n";
     const ReplayFuzzOutcome outcome =

@@ -3,6 +3,7 @@
 // malformed line is refused with its line number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -157,6 +158,72 @@ TEST(ScriptLines, OutOfOrderOrMalformedRecordingLinesAreRefusedWithTheirLine) {
     }
 }
 
+// What a script's complete lines hold, for comparing two readings.
+std::string contentOf(const ReplayScript& s) {
+    std::string text = std::to_string(s.recording) + " size " + std::to_string(s.width) + "x" +
+                       std::to_string(s.height) + " ticks " + std::to_string(s.ticks) + "\n";
+    for (const ReplayEvent& e : s.events) text += eventLine(e.tick, e.kind, e.args);
+    for (const ReplayCheckpoint& c : s.checkpoints) text += checkpointLine(c.tick, c.hash);
+    return text;
+}
+
+TEST(TornLines, ARecordingCutAtAnyByteReadsAsItsCompleteLines) {
+    // A full disk or a kill cuts a recording anywhere: what a piece of a line
+    // would read as ("17 keyboard 1", "# size 640 4", "# s") must not count.
+    const std::string text = recordingHeaderLine() + sizeLine(640, 480) +
+                             eventLine(0, ReplayEventKind::Display, nullptr) + "17 keyboard 119\n" +
+                             "39 motion 355 120\n" + checkpointLine(50, 0xbc1c8c6cb1768e3du) +
+                             "# a remark\n" + "\n" + checkpointLine(100, 0x0123456789abcdefu) +
+                             "120 keyboard 27\n" + ticksLine(120);
+    const std::size_t headerEnd = recordingHeaderLine().size();
+    for (std::size_t cut = headerEnd; cut <= text.size(); ++cut) {
+        const std::size_t lineStart = text.rfind('\n', cut - 1) + 1;
+        const ReplayScript whole = parsed(text.substr(0, lineStart));
+        const ReplayScript piece = parsed(text.substr(0, cut));
+        const bool torn = cut > lineStart;
+        EXPECT_EQ(contentOf(piece), contentOf(whole)) << "cut after " << text.substr(0, cut);
+        const auto lines = static_cast<std::int64_t>(std::count(text.begin(), text.begin() + cut, '\n'));
+        EXPECT_EQ(piece.tornLine, torn ? lines + 1 : 0) << "cut after " << text.substr(0, cut);
+    }
+}
+
+TEST(TornLines, AHandWrittenScriptsLastLineCountsWithoutItsLineEnd) {
+    struct Case {
+        const char* text;
+        std::size_t events;
+        int firstArg;
+    };
+    const Case cases[] = {
+        {"0 keyboard 1", 1, 1},
+        {"0 keyboard 119\n5 keyboard 27", 2, 119},
+        {"# a remark without its line end", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ReplayScript script = parsed(c.text);
+        EXPECT_EQ(script.tornLine, 0) << c.text;
+        ASSERT_EQ(script.events.size(), c.events) << c.text;
+        if (c.events > 0) {
+            EXPECT_EQ(script.events[0].args[0], c.firstArg) << c.text;
+        }
+    }
+    EXPECT_NE(refusal("0 keyboard 1\n3 keyboard 1x").find("t:2:"), std::string::npos)
+        << "a hand-written last line is checked as any other";
+    // The header alone, without its line end, is still the header.
+    EXPECT_TRUE(parsed("# thalassor recording 1").recording);
+}
+
+TEST(LineLength, ALineOfTheBoundReadsAndALongerOneIsRefusedWithItsNumber) {
+    const std::string fits = "0 keyboard 119 #" + std::string(kMaxScriptLineBytes - 16, '-');
+    ASSERT_EQ(fits.size(), kMaxScriptLineBytes);
+    EXPECT_EQ(parsed("\n" + fits + "\n").events.size(), 1u);
+    // A carriage return before the line end is one byte more.
+    for (const std::string& text : {"\n" + fits + "-\n", "\n" + fits + "-", "\n" + fits + "\r\n",
+                                    "\n" + std::string(1 << 20, '7') + "\n0 keyboard 1\n"}) {
+        const std::string error = refusal(text);
+        EXPECT_EQ(error.rfind("t:2: line longer than 4096 bytes", 0), 0u) << error;
+    }
+}
+
 TEST(StateHash, IsFnv1a64WithTheStandardBasisAndPrime) {
     struct Case {
         const char* bytes;
@@ -168,6 +235,40 @@ TEST(StateHash, IsFnv1a64WithTheStandardBasisAndPrime) {
         {"foobar", 0x85944171f73967e8u},
     };
     for (const Case& c : cases) EXPECT_EQ(fnv1a64(c.bytes), c.hash) << "'" << c.bytes << "'";
+}
+
+TEST(ScriptLines, IntegersAreStrictDecimalsInTheirRange) {
+    struct Case {
+        const char* text;
+        std::int64_t lo, hi;
+        bool ok;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {"0", 0, 10, true, 0},
+        {"10", 0, 10, true, 10},
+        {"-1", -5, 5, true, -1},
+        {"-9223372036854775808", INT64_MIN, 0, false, 0},  // beyond what the digits hold
+        {"9223372036854775807", 0, INT64_MAX, true, INT64_MAX},
+        {"9223372036854775808", 0, INT64_MAX, false, 0},
+        {"11", 0, 10, false, 0},
+        {"-0", -5, 5, false, 0},  // no writer writes it; a tick of "-0" is a typing slip
+        {"-00", -5, 5, false, 0},
+        {"-", -5, 5, false, 0},
+        {"+1", 0, 5, false, 0},
+        {" 1", 0, 5, false, 0},
+        {"1 ", 0, 5, false, 0},
+        {"", 0, 5, false, 0},
+        {"0x1", 0, 5, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t value = 0;
+        EXPECT_EQ(parseInteger(c.text, c.lo, c.hi, value), c.ok) << "'" << c.text << "'";
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << "'" << c.text << "'";
+        }
+    }
+    EXPECT_NE(refusal("-0 keyboard 1\n").find("tick number '-0'"), std::string::npos);
 }
 
 TEST(StateHash, HashesTheBubbleTraceLineOfTheTick) {

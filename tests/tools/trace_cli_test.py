@@ -17,8 +17,44 @@ RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recordings
 LAUNCHER = shlex.split(os.environ.get("THALASSOR_LAUNCHER", ""))
 
 
-def run(args, stdin=b""):
-    return subprocess.run([*LAUNCHER, TOOL, *args], input=stdin, capture_output=True)
+def run(args, stdin=b"", **kwargs):
+    return subprocess.run([*LAUNCHER, TOOL, *args], input=stdin, capture_output=True, **kwargs)
+
+
+def run_streamed(args, chunks):
+    """Runs the tool with the chunks piped to it as they are made (they need
+    not fit in memory here); returns its status, output, errors and its peak
+    resident memory in MiB."""
+    process = subprocess.Popen([TOOL, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    try:
+        for chunk in chunks:
+            process.stdin.write(chunk)
+        process.stdin.close()
+    except BrokenPipeError:
+        pass  # it stopped reading, as it should for input it refuses
+    finally:
+        try:
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+    out, err = process.stdout.read(), process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    process.stdout.close()
+    process.stderr.close()
+    return process.returncode, out, err, usage.ru_maxrss / 1024
+
+
+def repeated(block, total):
+    """total bytes (rounded up to whole blocks) of block, a block at a time."""
+    for _ in range(-(-total // len(block))):
+        yield block
+
+
+HEADER = b"# thalassor recording 1\n"
+NOTHING_CHECKED = (b"nothing checked: the recording ran %d ticks, and its first checkpoint "
+                   b"would follow tick 50\n")
 
 
 class Help(unittest.TestCase):
@@ -141,6 +177,8 @@ class BadInput(unittest.TestCase):
         ([], b"0 menu 1.5\n", [b"<stdin>:1:", b"'1.5'"]),
         ([], b"0\n", [b"<stdin>:1:", b"expected 'TICK EVENT ARGS...'"]),
         ([], b"0 keyboard 1\x00\n", [b"<stdin>:1:", b"NUL"]),
+        ([], b"-0 keyboard 1\n", [b"<stdin>:1:", b"tick number '-0'"]),
+        ([], b"0 motion -0 5\n", [b"<stdin>:1:", b"argument '-0'"]),
         (["/nonexistent/script.txt"], b"", [b"/nonexistent/script.txt", b"cannot open"]),
     ]
 
@@ -296,6 +334,194 @@ class Verify(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         ticks = [json.loads(l)["tick"] for l in r.stdout.splitlines()]
         self.assertEqual(ticks, [0, 1000, 1923, 1923], "the states, then the quit")
+
+
+class VerifyOutcomes(unittest.TestCase):
+    def test_a_recording_too_short_for_a_checkpoint_says_nothing_was_checked_and_passes(self):
+        cases = [
+            ("the header alone", HEADER, 0),
+            ("cut right after its size", HEADER + b"# size 640 480\n", 0),
+            ("a program that quit at once",
+             HEADER + b"# size 640 480\n0 windowstatus 1\n0 display\n0 keyboard 27\n# ticks 0\n",
+             0),
+            ("a program that quit before its first checkpoint",
+             HEADER + b"# size 640 480\n0 display\n30 keyboard 27\n# ticks 30\n", 30),
+        ]
+        for what, text, ticks in cases:
+            with self.subTest(recording=what):
+                r = run(["--verify", "-"], text)
+                self.assertEqual((r.returncode, r.stderr), (0, b""), r.stderr)
+                self.assertEqual(r.stdout, NOTHING_CHECKED % ticks)
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_output_that_cannot_be_written_has_status_two_and_a_message(self):
+        for args, stdin, words in (
+                (["--ticks", "300"], b"", b"cannot write the trace to standard output"),
+                (["--ticks", "0"], b"", b"cannot write the trace to standard output"),
+                (["--verify", RECORDING], b"", b"cannot write the result to standard output"),
+                (["--verify", "-"], HEADER, b"cannot write the result to standard output")):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                r = subprocess.run([*LAUNCHER, TOOL, *args], input=stdin, stdout=full,
+                                   stderr=subprocess.PIPE)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(words, r.stderr)
+
+    def test_the_help_names_what_each_exit_status_means(self):
+        help_text = " ".join(run(["--help"]).stdout.decode().split())
+        statuses = help_text[help_text.index("Exit status:"):]
+        with open(RECORDING, "rb") as f:
+            lines = f.read().decode().splitlines()
+        quits_early = lines[:4] + ["5 keyboard 27"] + lines[4:]
+        differs = [l if not l.startswith("# state 150 ") else "# state 150 0123456789abcdef"
+                   for l in lines]
+        missing = [l for l in lines if not l.startswith("# state 150 ")]
+        text = lambda ls: ("\n".join(ls) + "\n").encode()
+        for stdin, status, phrase in (
+                (HEADER, 0, "0 on success (also after a quit event, and for a recording with "
+                            "nothing to check)"),
+                (text(differs), 1, "1 when a verified state differs"),
+                (text(missing), 1, "a checkpoint is missing"),
+                (text(quits_early), 1, "the replay quit before a checkpoint"),
+                (b"0 keyboard 119\n", 2, "2 on bad input")):
+            with self.subTest(phrase=phrase):
+                self.assertEqual(run(["--verify", "-"], stdin).returncode, status)
+                self.assertIn(phrase, statuses)
+        self.assertIn("when the trace or the result cannot be written", statuses)
+
+
+class TornRecordings(unittest.TestCase):
+    """A recording cut inside a line (a full disk, a kill) reads as the lines
+    before the cut, with one warning that names the file and the line."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(RECORDING, "rb") as f:
+            cls.text = f.read()
+
+    def cut_inside(self, line_start, keep):
+        """The recording up to `keep` bytes into its first line starting with
+        line_start, and the number of that line."""
+        at = self.text.index(b"\n" + line_start) + 1
+        return self.text[:at + keep], self.text[:at].count(b"\n") + 1, self.text[:at]
+
+    def test_a_torn_last_line_is_left_out_with_one_warning(self):
+        cases = [
+            # (the line cut, bytes of it kept, what the piece would read as)
+            (b"# size 640 480", 12, "a size of 640 x 4"),
+            (b"# size 640 480", 3, "a comment"),
+            (b"17 keyboard 119", 13, "key 1"),
+            (b"# state 350 ", 20, "a short hash"),
+            (b"# ticks 1923", 10, "a closing tick count of 19"),
+        ]
+        for line_start, keep, reads_as in cases:
+            torn, number, whole = self.cut_inside(line_start, keep)
+            warning = (b"thalassor-trace: warning: <stdin>:%d: the recording's last line has no "
+                       b"line end (it was cut short there), so it is left out\n" % number)
+            for args in (["--verify", "-"], ["--every", "500", "-"]):
+                with self.subTest(piece=reads_as, args=args):
+                    want = run(args, whole)
+                    r = run(args, torn)
+                    self.assertEqual((r.returncode, r.stdout), (want.returncode, want.stdout))
+                    self.assertEqual(r.stderr, warning + want.stderr)
+
+    def test_the_warning_names_the_file(self):
+        torn, number, _ = self.cut_inside(b"314 windowstatus 1", 11)
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "cut.txt")
+            with open(path, "wb") as f:
+                f.write(torn)
+            r = run(["--verify", path])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertTrue(r.stdout.startswith(b"verified 6 checkpoints over 300 ticks"), r.stdout)
+            self.assertEqual(r.stderr.count(b"warning"), 1, r.stderr)
+            self.assertIn(b"warning: " + os.fsencode(path) + b":%d: " % number, r.stderr)
+
+    def test_a_hand_written_scripts_last_line_counts_without_its_line_end(self):
+        r = run(["--ticks", "1"], b"# no recording\n0 keyboard 119")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(json.loads(r.stdout.splitlines()[-1])["controls"]["moveForward"], 1)
+
+
+@unittest.skipIf(LAUNCHER, "peak memory and special files are the native build's")
+class BoundedReading(unittest.TestCase):
+    """Memory stays bounded by what the replay needs, whatever the input's
+    size; special files are refused instead of read for ever."""
+    MIB = 1 << 20
+
+    def test_an_endless_line_is_refused_at_the_bound_with_its_number(self):
+        for what, args, chunks, line in (
+                ("a 512 MiB line of NULs", ["--verify", "-"],
+                 repeated(bytes(self.MIB), 512 * self.MIB), 1),
+                ("a long line after a good one", ["-"],
+                 [b"0 keyboard 119\n"] + list(repeated(b"7" * self.MIB, 64 * self.MIB)), 2),
+                ("a 4097-byte line", ["-"], [b"#" * 4097 + b"\n"], 1)):
+            with self.subTest(input=what):
+                status, out, err, peak = run_streamed(args, chunks)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn(b"<stdin>:%d: line longer than 4096 bytes" % line, err)
+                self.assertLess(peak, 100, "MiB")
+
+    def test_a_one_line_file_of_512_mib_is_refused_without_being_read_whole(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "big.txt")
+            with open(path, "wb") as f:
+                f.truncate(512 * self.MIB)  # sparse: costs no disk
+            status, out, err, peak = run_streamed([path], [])
+            self.assertEqual((status, out), (2, b""), err)
+            self.assertIn(os.fsencode(path) + b":1: line longer than 4096 bytes", err)
+            self.assertLess(peak, 100, "MiB")
+
+    def test_verify_keeps_none_of_what_it_has_checked(self):
+        # 6.7 million events: kept, they and the text would take over 300 MiB.
+        lines = 64 * self.MIB // len(b"0 display\n")
+        status, out, err, peak = run_streamed(
+            ["--verify", "-"], [HEADER] + list(repeated(b"0 display\n" * 100000, 64 * self.MIB)))
+        self.assertEqual((status, err), (0, b""), err)
+        self.assertEqual(out, NOTHING_CHECKED % 0)
+        self.assertLess(peak, 100, "MiB for %d events" % lines)
+
+    def test_verify_of_endless_events_that_are_no_recording_stops_at_the_first(self):
+        # What `yes "0 display" | thalassor-trace --verify -` is.
+        status, out, err, peak = run_streamed(
+            ["--verify", "-"], repeated(b"0 display\n" * 100000, 256 * self.MIB))
+        self.assertEqual((status, out), (2, b""))
+        self.assertIn(b"<stdin>: not a recording", err)
+        self.assertLess(peak, 100, "MiB")
+
+    def test_a_fifo_or_a_device_is_refused_without_waiting(self):
+        with tempfile.TemporaryDirectory() as d:
+            fifo = os.path.join(d, "fifo")
+            os.mkfifo(fifo)
+            for args, words in ((["--verify", fifo], b"is a FIFO"), ([fifo], b"is a FIFO"),
+                                (["--verify", "/dev/zero"], b"is a device"),
+                                (["/dev/null"], b"is a device")):
+                with self.subTest(args=args):
+                    try:
+                        r = run(args, timeout=20)
+                    except subprocess.TimeoutExpired:
+                        self.fail("%s waited on a file that never ends" % args)
+                    self.assertEqual((r.returncode, r.stdout), (2, b""), r.stderr)
+                    self.assertIn(os.fsencode(args[-1]) + b": " + words, r.stderr)
+
+    def test_standard_input_may_be_a_fifo(self):
+        with tempfile.TemporaryDirectory() as d:
+            fifo = os.path.join(d, "fifo")
+            os.mkfifo(fifo)
+            writer = subprocess.Popen(["sh", "-c", 'printf "0 keyboard 119\\n" > "$0"', fifo])
+            with open(fifo, "rb") as source:
+                r = subprocess.run([TOOL, "--ticks", "1", "-"], stdin=source, capture_output=True,
+                                   timeout=60)
+            writer.wait()
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(json.loads(r.stdout.splitlines()[-1])["controls"]["moveForward"], 1)
+
+    def test_line_numbers_count_past_two_to_the_31st(self):
+        blank_lines = 1 << 31
+        status, out, err, _ = run_streamed(
+            ["--ticks", "0"],
+            list(repeated(b"\n" * (16 * self.MIB), blank_lines)) + [b"0 keyboard 1\nx\n"])
+        self.assertEqual(status, 2, err)
+        self.assertIn(b"<stdin>:%d: expected 'TICK EVENT ARGS...'" % (blank_lines + 2), err)
 
 
 if __name__ == "__main__":
