@@ -15,4 +15,7 @@ bool attachContext(int width, int height, std::string& error);
 // layer's ES 2 objects and forgets its state.
 void detachContext();
 
+// How many draws the layer has sent to ES 2 since the context was attached.
+unsigned long long drawCount();
+
 }  // namespace gl11

@@ -321,6 +321,7 @@ void flushStream() {
                     GL_UNSIGNED_INT, nullptr);
     stream.vertices.clear();
     stream.indices.clear();
+    ++l.draws;
     checkEsError("a draw");
 }
 

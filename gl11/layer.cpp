@@ -22,27 +22,18 @@ Layer theLayer;
 constexpr GLbitfield kLineBit = 0x00000004;
 constexpr GLbitfield kPolygonBit = 0x00000008;
 
-void resetMatrixStack(MatrixStack& stack, int maxDepth) {
-    stack.matrices.assign(1, identityMatrix());
-    stack.maxDepth = maxDepth;
-}
-
 void resetState(int width, int height) {
     Layer& l = theLayer;
     l.error = GL_NO_ERROR;
     l.attribs = Attribs{};
-    for (int c = 0; c < 3; ++c) {
-        l.attribs.lights[0].diffuse[c] = 1.0f;
-        l.attribs.lights[0].specular[c] = 1.0f;
-    }
     l.attribs.viewport[2] = width;
     l.attribs.viewport[3] = height;
     l.attribStack.clear();
     l.pixelStore = PixelStore{};
     l.clientAttribStack.clear();
-    resetMatrixStack(l.modelview, kModelviewStackDepth);
-    resetMatrixStack(l.projection, kProjectionStackDepth);
-    resetMatrixStack(l.texture, kTextureStackDepth);
+    l.modelview = MatrixStack(kModelviewStackDepth);
+    l.projection = MatrixStack(kProjectionStackDepth);
+    l.texture = MatrixStack(kTextureStackDepth);
     l.normalMatrixDirty = true;
     l.inBegin = false;
     l.primitive.clear();
@@ -52,6 +43,7 @@ void resetState(int width, int height) {
     l.textures.clear();
     l.stream = Stream{};
     l.appliedValid = false;
+    l.draws = 0;
 }
 
 MatrixStack& currentStack() {
@@ -515,6 +507,8 @@ bool attachContext(int width, int height, std::string& error) {
     l.attached = true;
     return true;
 }
+
+unsigned long long drawCount() { return theLayer.draws; }
 
 void detachContext() {
     Layer& l = theLayer;

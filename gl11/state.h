@@ -21,6 +21,9 @@ constexpr int kClientAttribStackDepth = 16;
 
 // What glPushAttrib saves, grouped as its bits group it.
 struct Attribs {
+    Attribs() {
+        for (int c = 0; c < 3; ++c) lights[0].diffuse[c] = lights[0].specular[c] = 1.0f;
+    }
     // GL_CURRENT_BIT
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float normal[3] = {0.0f, 0.0f, 1.0f};
@@ -79,8 +82,9 @@ struct PixelStore {
 };
 
 struct MatrixStack {
+    explicit MatrixStack(int depth) : matrices(1, identityMatrix()), maxDepth(depth) {}
     std::vector<Matrix> matrices;  // the current one last
-    int maxDepth = 0;
+    int maxDepth;
 };
 
 // A texture name's object: its ES 2 texture and the sizes of its levels.
@@ -172,7 +176,9 @@ struct Layer {
     std::vector<Attribs> attribStack;
     PixelStore pixelStore;
     std::vector<PixelStore> clientAttribStack;
-    MatrixStack modelview, projection, texture;
+    MatrixStack modelview{kModelviewStackDepth};
+    MatrixStack projection{kProjectionStackDepth};
+    MatrixStack texture{kTextureStackDepth};
 
     // Derived from the matrices and lamps, remade when they change.
     bool normalMatrixDirty = true;
@@ -200,6 +206,7 @@ struct Layer {
     bool appliedValid = false;
     Program programs[kProgramVariants];
     GLuint vertexBuffer = 0, indexBuffer = 0;
+    unsigned long long draws = 0;
     std::vector<char> versionText;
 };
 
