@@ -30,6 +30,7 @@ LAYERS = {
     "replay": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/"],
     "render": GLUT + EGL + ["app/", "tools/", "offscreen/"],
     "offscreen": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/"],
+    "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
     "app": GL + ["render/", "tools/", "offscreen/"],
     "tools": GLUT,
     "tests": GLUT,
