@@ -31,6 +31,7 @@ LAYERS = {
     "render": GLUT + EGL + ["app/", "tools/", "offscreen/"],
     "offscreen": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/"],
     "gl11": GLUT + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
+    "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
     "app": GL + ["render/", "tools/", "offscreen/"],
     "tools": GLUT,
     "tests": GLUT,
