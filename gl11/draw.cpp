@@ -194,6 +194,17 @@ bool textureComplete(const TextureObject& t) {
     }
 }
 
+// Into the buffer's storage, which only grows: new storage for every draw
+// would cost the driver an allocation and fresh pages each time.
+void upload(GLenum target, const void* data, std::size_t bytes, std::size_t& storage) {
+    const Es2Functions& es = layer().es;
+    if (bytes > storage) {
+        storage = bytes * 2;
+        es.BufferData(target, static_cast<GLsizeiptr>(storage), nullptr, kEsDynamicDraw);
+    }
+    es.BufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 }  // namespace
 
 void checkEsError(const char* after) {
@@ -312,11 +323,10 @@ void flushStream() {
     }
     const Es2Functions& es = l.es;
     applyDrawState(stream.state);
-    es.BufferData(kEsArrayBuffer, static_cast<GLsizeiptr>(stream.vertices.size() * sizeof(StreamVertex)),
-                  stream.vertices.data(), kEsStreamDraw);
-    es.BufferData(kEsElementArrayBuffer,
-                  static_cast<GLsizeiptr>(stream.indices.size() * sizeof(std::uint32_t)),
-                  stream.indices.data(), kEsStreamDraw);
+    upload(kEsArrayBuffer, stream.vertices.data(), stream.vertices.size() * sizeof(StreamVertex),
+           l.vertexBufferBytes);
+    upload(kEsElementArrayBuffer, stream.indices.data(), stream.indices.size() * sizeof(std::uint32_t),
+           l.indexBufferBytes);
     es.DrawElements(stream.state.primitive, static_cast<GLsizei>(stream.indices.size()),
                     GL_UNSIGNED_INT, nullptr);
     stream.vertices.clear();

@@ -12,11 +12,13 @@ namespace gl11 {
 
 typedef char GLchar;
 typedef std::ptrdiff_t GLsizeiptr;
+typedef std::ptrdiff_t GLintptr;
 
 // OpenGL ES 2 names the layer needs beyond OpenGL 1.1's.
 constexpr GLenum kEsArrayBuffer = 0x8892;
 constexpr GLenum kEsElementArrayBuffer = 0x8893;
 constexpr GLenum kEsStreamDraw = 0x88E0;
+constexpr GLenum kEsDynamicDraw = 0x88E8;
 constexpr GLenum kEsFragmentShader = 0x8B30;
 constexpr GLenum kEsVertexShader = 0x8B31;
 constexpr GLenum kEsCompileStatus = 0x8B81;
@@ -35,6 +37,7 @@ constexpr GLenum kEsMaxTextureSize = GL_MAX_TEXTURE_SIZE;
     X(void, BindTexture, (GLenum target, GLuint texture))                                          \
     X(void, BlendFunc, (GLenum sfactor, GLenum dfactor))                                           \
     X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))          \
+    X(void, BufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data))    \
     X(void, Clear, (GLbitfield mask))                                                              \
     X(void, ClearColor, (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha))             \
     X(void, CompileShader, (GLuint shader))                                                        \

@@ -44,6 +44,7 @@ void resetState(int width, int height) {
     l.stream = Stream{};
     l.appliedValid = false;
     l.draws = 0;
+    l.vertexBufferBytes = l.indexBufferBytes = 0;
 }
 
 MatrixStack& currentStack() {

@@ -206,6 +206,7 @@ struct Layer {
     bool appliedValid = false;
     Program programs[kProgramVariants];
     GLuint vertexBuffer = 0, indexBuffer = 0;
+    std::size_t vertexBufferBytes = 0, indexBufferBytes = 0;  // their storage
     unsigned long long draws = 0;
     std::vector<char> versionText;
 };
