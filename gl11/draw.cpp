@@ -297,40 +297,44 @@ DrawState currentDrawState(GLenum primitive) {
     return s;
 }
 
-void appendToStream(GLenum primitive, const StreamVertex* vertices, std::size_t count,
-                    const std::uint32_t* indices, std::size_t indexCount) {
+StreamVertex* appendToStream(GLenum primitive, std::size_t count, const std::uint32_t* indices,
+                             std::size_t indexCount) {
     Layer& l = layer();
     Stream& stream = l.stream;
     const DrawState state = currentDrawState(primitive);
-    if (!stream.indices.empty() && std::memcmp(&state, &stream.state, sizeof state) != 0) {
+    if (stream.indexCount != 0 && std::memcmp(&state, &stream.state, sizeof state) != 0) {
         flushStream();
     }
     stream.state = state;
-    const std::uint32_t base = static_cast<std::uint32_t>(stream.vertices.size());
-    stream.vertices.insert(stream.vertices.end(), vertices, vertices + count);
-    const std::size_t at = stream.indices.size();
-    stream.indices.resize(at + indexCount);
-    std::uint32_t* out = stream.indices.data() + at;
-    for (std::size_t i = 0; i < indexCount; ++i) out[i] = base + indices[i];
+    const std::size_t base = stream.vertexCount;
+    if (stream.vertices.size() < base + count) stream.vertices.resize(2 * (base + count));
+    if (stream.indices.size() < stream.indexCount + indexCount) {
+        stream.indices.resize(2 * (stream.indexCount + indexCount));
+    }
+    std::uint32_t* out = stream.indices.data() + stream.indexCount;
+    for (std::size_t i = 0; i < indexCount; ++i) out[i] = static_cast<std::uint32_t>(base) + indices[i];
+    stream.vertexCount += count;
+    stream.indexCount += indexCount;
+    return stream.vertices.data() + base;
 }
 
 void flushStream() {
     Layer& l = layer();
     Stream& stream = l.stream;
-    if (stream.indices.empty()) {
-        stream.vertices.clear();
+    if (stream.indexCount == 0) {
+        stream.vertexCount = 0;
         return;
     }
     const Es2Functions& es = l.es;
     applyDrawState(stream.state);
-    upload(kEsArrayBuffer, stream.vertices.data(), stream.vertices.size() * sizeof(StreamVertex),
+    upload(kEsArrayBuffer, stream.vertices.data(), stream.vertexCount * sizeof(StreamVertex),
            l.vertexBufferBytes);
-    upload(kEsElementArrayBuffer, stream.indices.data(), stream.indices.size() * sizeof(std::uint32_t),
+    upload(kEsElementArrayBuffer, stream.indices.data(), stream.indexCount * sizeof(std::uint32_t),
            l.indexBufferBytes);
-    es.DrawElements(stream.state.primitive, static_cast<GLsizei>(stream.indices.size()),
-                    GL_UNSIGNED_INT, nullptr);
-    stream.vertices.clear();
-    stream.indices.clear();
+    es.DrawElements(stream.state.primitive, static_cast<GLsizei>(stream.indexCount), GL_UNSIGNED_INT,
+                    nullptr);
+    stream.vertexCount = 0;
+    stream.indexCount = 0;
     ++l.draws;
     checkEsError("a draw");
 }

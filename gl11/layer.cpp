@@ -274,11 +274,10 @@ void endListPrimitive() {
 
 std::vector<StreamVertex> replayed;
 
-void callList(const DisplayList& list) {
-    Layer& l = theLayer;
-    Attribs& a = l.attribs;
+// The list's vertices through the vertex stage into `out`.
+void replayVertices(const DisplayList& list, StreamVertex* out) {
+    Attribs& a = theLayer.attribs;
     const EnabledLights lights = enabledLights();
-    replayed.resize(list.vertices.size());
     const bool tracking = a.lighting && a.colorMaterial;
     for (std::size_t i = 0; i < list.vertices.size(); ++i) {
         const ListVertex& v = list.vertices[i];
@@ -289,13 +288,25 @@ void callList(const DisplayList& list) {
             copy4(a.colour, colour);
             trackColour();
         }
-        processVertex(v.position, normal, texCoord, colour, lights, replayed[i]);
+        processVertex(v.position, normal, texCoord, colour, lights, out[i]);
     }
-    // Runs index the list's own vertices; the stream wants each run's
-    // vertices in front of its indices, so every run carries them all.
-    for (const ListRun& run : list.runs) {
-        appendToStream(run.primitive, replayed.data(), replayed.size(), run.indices.data(),
-                       run.indices.size());
+}
+
+void callList(const DisplayList& list) {
+    Attribs& a = theLayer.attribs;
+    const std::size_t count = list.vertices.size();
+    if (list.runs.size() == 1) {
+        // The usual list, of one primitive class: lit straight into the stream.
+        const ListRun& run = list.runs.front();
+        replayVertices(list, appendToStream(run.primitive, count, run.indices.data(), run.indices.size()));
+    } else if (!list.runs.empty()) {
+        // Each run draws on its own and carries all the list's vertices.
+        replayed.resize(count);
+        replayVertices(list, replayed.data());
+        for (const ListRun& run : list.runs) {
+            StreamVertex* out = appendToStream(run.primitive, count, run.indices.data(), run.indices.size());
+            std::memcpy(out, replayed.data(), count * sizeof(StreamVertex));
+        }
     }
     if ((list.setsCurrent & kRecordedNormal) != 0) std::memcpy(a.normal, list.finalNormal, sizeof a.normal);
     if ((list.setsCurrent & kRecordedTexCoord) != 0) {
@@ -860,8 +871,9 @@ void glEnd(void) {
     const GLenum primitive =
         decompose(l.beginMode, static_cast<std::uint32_t>(l.primitive.size()), scratchIndices);
     if (!scratchIndices.empty() && l.attached) {
-        appendToStream(primitive, l.primitive.data(), l.primitive.size(), scratchIndices.data(),
-                       scratchIndices.size());
+        StreamVertex* out =
+            appendToStream(primitive, l.primitive.size(), scratchIndices.data(), scratchIndices.size());
+        std::memcpy(out, l.primitive.data(), l.primitive.size() * sizeof(StreamVertex));
     }
     l.primitive.clear();
 }

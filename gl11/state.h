@@ -161,10 +161,14 @@ struct Program {
 };
 
 // The vertices and indices drawn by one ES 2 draw, all in one DrawState.
+// The arrays only grow; the counts say how much of them is in use, so a
+// frame's vertices are written in place, never zero-filled or moved.
 struct Stream {
     DrawState state{};
     std::vector<StreamVertex> vertices;
     std::vector<std::uint32_t> indices;
+    std::size_t vertexCount = 0;
+    std::size_t indexCount = 0;
 };
 
 struct Layer {
@@ -221,8 +225,10 @@ void unsupported(GLenum error, const char* what);
 bool startDrawing(std::string& error);
 void stopDrawing();
 DrawState currentDrawState(GLenum primitive);
-void appendToStream(GLenum primitive, const StreamVertex* vertices, std::size_t count,
-                    const std::uint32_t* indices, std::size_t indexCount);
+// Room for `count` vertices, which the caller fills, indexed by `indices`
+// (numbered from 0 for the first of them).
+StreamVertex* appendToStream(GLenum primitive, std::size_t count, const std::uint32_t* indices,
+                             std::size_t indexCount);
 // Draws what the stream holds.
 void flushStream();
 void checkEsError(const char* after);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows build under
-# Wine, bounded fuzzing, then the Debian package tested as installed.
+# Installs what is missing, builds, and runs every test: a normal build, the
+# drawing over OpenGL ES 2 (-DTHALASSOR_GL=ES2), an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, the Windows build under Wine, bounded
+# fuzzing, then the Debian package tested as installed.
 #
 #   scripts/test.sh [--quick]
 #
 # --quick: the inner loop, everything but the slow cases: no memcheck run, no
 # long soak, no build-twice check (the tests labelled slow), no fuzzing and no
-# package. Both builds' other tests and the Windows stage still run.
+# package. The three builds' other tests and the Windows stage still run.
 # THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -60,6 +61,15 @@ normal_build() {
     run_ctest "$root/build"
 }
 
+# The drawing, the headless tools and their tests over the project's OpenGL
+# 1.1 layer on OpenGL ES 2: the layer's own tests and the golden pictures.
+es2_build() {
+  cmake -S "$root" -B "$root/build-es2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_GL=ES2 \
+      -DTHALASSOR_WERROR=ON &&
+    cmake --build "$root/build-es2" -j "$jobs" &&
+    run_ctest "$root/build-es2"
+}
+
 sanitizer_build() {
   cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTHALASSOR_SANITIZE=ON \
       -DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON &&
@@ -90,6 +100,7 @@ debian_package() {
 #   [ "${THALASSOR_SKIP_X:-0}" = 1 ] || stage "x" x_stage
 started=$SECONDS
 stage "normal build" normal_build
+stage "ES2 build" es2_build
 stage "sanitizer build" sanitizer_build
 [ "${THALASSOR_SKIP_WINDOWS:-0}" = 1 ] || stage "Windows build under Wine" windows_build
 [ "$quick" -eq 1 ] || stage "fuzzing" fuzzing
