@@ -542,15 +542,6 @@ extern "C" {
 void glEnable(GLenum cap) { setCapability(cap, true); }
 void glDisable(GLenum cap) { setCapability(cap, false); }
 
-GLboolean glIsEnabled(GLenum cap) {
-    const bool* flag = capability(cap);
-    if (flag == nullptr) {
-        unsupported(GL_INVALID_ENUM, "glIsEnabled of a capability the layer does not provide");
-        return GL_FALSE;
-    }
-    return *flag ? GL_TRUE : GL_FALSE;
-}
-
 GLenum glGetError(void) {
     const GLenum e = theLayer.error;
     theLayer.error = GL_NO_ERROR;
@@ -566,8 +557,6 @@ const GLubyte* glGetString(GLenum name) {
     setError(GL_INVALID_ENUM);
     return nullptr;
 }
-
-void glGetDoublev(GLenum pname, GLdouble* params);
 
 void glGetIntegerv(GLenum pname, GLint* params) {
     Layer& l = theLayer;
@@ -617,16 +606,6 @@ void glGetFloatv(GLenum pname, GLfloat* params) {
         case GL_LIGHT_MODEL_AMBIENT: copy4(params, a.lightModel.ambient); return;
         default: unsupported(GL_INVALID_ENUM, "glGetFloatv of a value the layer does not keep");
     }
-}
-
-void glGetDoublev(GLenum pname, GLdouble* params) {
-    GLfloat values[16];
-    const int count = pname == GL_MODELVIEW_MATRIX || pname == GL_PROJECTION_MATRIX ||
-                              pname == GL_TEXTURE_MATRIX
-                          ? 16
-                          : 4;
-    glGetFloatv(pname, values);
-    for (int i = 0; i < count; ++i) params[i] = values[i];
 }
 
 void glPushAttrib(GLbitfield mask) {
@@ -1013,24 +992,6 @@ void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
     }
 }
 
-void glGetLightfv(GLenum light, GLenum pname, GLfloat* params) {
-    if (light < GL_LIGHT0 || light >= GL_LIGHT0 + kMaxLights) {
-        setError(GL_INVALID_ENUM);
-        return;
-    }
-    const Light& lamp = theLayer.attribs.lights[light - GL_LIGHT0];
-    switch (pname) {
-        case GL_AMBIENT: copy4(params, lamp.ambient); return;
-        case GL_DIFFUSE: copy4(params, lamp.diffuse); return;
-        case GL_SPECULAR: copy4(params, lamp.specular); return;
-        case GL_POSITION: copy4(params, lamp.position); return;
-        case GL_CONSTANT_ATTENUATION: *params = lamp.constantAttenuation; return;
-        case GL_LINEAR_ATTENUATION: *params = lamp.linearAttenuation; return;
-        case GL_QUADRATIC_ATTENUATION: *params = lamp.quadraticAttenuation; return;
-        default: unsupported(GL_INVALID_ENUM, "glGetLightfv of a value the layer does not return");
-    }
-}
-
 void glLightModelfv(GLenum pname, const GLfloat* params) {
     if (refuseInBeginOrList("glLightModelfv inside a display list")) return;
     LightModel& model = theLayer.attribs.lightModel;
@@ -1151,10 +1112,6 @@ void glDeleteTextures(GLsizei n, const GLuint* textures) {
         l.textures.erase(found);
         if (l.attribs.boundTexture == textures[i]) l.attribs.boundTexture = 0;
     }
-}
-
-GLboolean glIsTexture(GLuint texture) {
-    return theLayer.textures.count(texture) != 0 ? GL_TRUE : GL_FALSE;
 }
 
 void glTexParameteri(GLenum target, GLenum pname, GLint param) {

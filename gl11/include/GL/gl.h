@@ -255,12 +255,10 @@ typedef double GLclampd;
 /* State */
 void glEnable(GLenum cap);
 void glDisable(GLenum cap);
-GLboolean glIsEnabled(GLenum cap);
 GLenum glGetError(void);
 const GLubyte* glGetString(GLenum name);
 void glGetIntegerv(GLenum pname, GLint* params);
 void glGetFloatv(GLenum pname, GLfloat* params);
-void glGetDoublev(GLenum pname, GLdouble* params);
 void glPushAttrib(GLbitfield mask);
 void glPopAttrib(void);
 void glPushClientAttrib(GLbitfield mask);
@@ -309,7 +307,6 @@ void glCallList(GLuint list);
 
 /* Lighting */
 void glLightfv(GLenum light, GLenum pname, const GLfloat* params);
-void glGetLightfv(GLenum light, GLenum pname, GLfloat* params);
 void glLightModelfv(GLenum pname, const GLfloat* params);
 void glLightModeli(GLenum pname, GLint param);
 void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params);
@@ -323,7 +320,6 @@ void glFogfv(GLenum pname, const GLfloat* params);
 /* Textures */
 void glBindTexture(GLenum target, GLuint texture);
 void glDeleteTextures(GLsizei n, const GLuint* textures);
-GLboolean glIsTexture(GLuint texture);
 void glTexParameteri(GLenum target, GLenum pname, GLint param);
 void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params);
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
