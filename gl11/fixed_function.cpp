@@ -15,7 +15,8 @@ float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1
 void normalize3(float v[3]) {
     const float length = std::sqrt(dot3(v, v));
     if (length > 0.0f) {
-        for (int i = 0; i < 3; ++i) v[i] /= length;
+        const float inverse = 1.0f / length;
+        for (int i = 0; i < 3; ++i) v[i] *= inverse;
     }
 }
 
@@ -128,14 +129,19 @@ void lightVertex(const Material& material, const LightModel& model, const Light*
         float toLight[3];
         float attenuation = 1.0f;
         if (light.position[3] != 0.0f) {
-            for (int c = 0; c < 3; ++c) toLight[c] = light.position[c] / light.position[3] - eye[c];
+            const float w = light.position[3];
+            for (int c = 0; c < 3; ++c) toLight[c] = (w == 1.0f ? light.position[c] : light.position[c] / w) - eye[c];
             const float distance = std::sqrt(dot3(toLight, toLight));
             attenuation = 1.0f / (light.constantAttenuation + light.linearAttenuation * distance +
                                   light.quadraticAttenuation * distance * distance);
+            if (distance > 0.0f) {
+                const float inverse = 1.0f / distance;
+                for (int c = 0; c < 3; ++c) toLight[c] *= inverse;
+            }
         } else {
             for (int c = 0; c < 3; ++c) toLight[c] = light.position[c];
+            normalize3(toLight);
         }
-        normalize3(toLight);
         float spot = 1.0f;
         if (light.spotCutoff != 180.0f) {
             float direction[3] = {light.spotDirection[0], light.spotDirection[1], light.spotDirection[2]};

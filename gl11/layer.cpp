@@ -150,7 +150,8 @@ void processVertex(const float object[3], const float normal[3], const float tex
     if (a.normalize) {
         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (length > 0.0f) {
-            for (float& v : n) v /= length;
+            const float inverse = 1.0f / length;
+            for (float& v : n) v *= inverse;
         }
     }
     lightVertex(a.material[0], a.lightModel, lights.lights, lights.count, eye, n, out.front);
