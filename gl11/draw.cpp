@@ -1,6 +1,7 @@
 // The ES 2 side: the shaders, the state a draw needs and the draws
 // themselves. Vertices arrive transformed and lit (layer.cpp); the shaders
 // only interpolate, texture and fog.
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -297,25 +298,55 @@ DrawState currentDrawState(GLenum primitive) {
     return s;
 }
 
-StreamVertex* appendToStream(GLenum primitive, std::size_t count, const std::uint32_t* indices,
-                             std::size_t indexCount) {
-    Layer& l = layer();
-    Stream& stream = l.stream;
+StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
+    Stream& stream = layer().stream;
     const DrawState state = currentDrawState(primitive);
     if (stream.indexCount != 0 && std::memcmp(&state, &stream.state, sizeof state) != 0) {
         flushStream();
     }
     stream.state = state;
-    const std::size_t base = stream.vertexCount;
-    if (stream.vertices.size() < base + count) stream.vertices.resize(2 * (base + count));
-    if (stream.indices.size() < stream.indexCount + indexCount) {
-        stream.indices.resize(2 * (stream.indexCount + indexCount));
+    stream.reservedAt = stream.vertexCount;
+    if (stream.vertices.size() < stream.vertexCount + count) {
+        stream.vertices.resize(2 * (stream.vertexCount + count));
     }
-    std::uint32_t* out = stream.indices.data() + stream.indexCount;
-    for (std::size_t i = 0; i < indexCount; ++i) out[i] = static_cast<std::uint32_t>(base) + indices[i];
     stream.vertexCount += count;
-    stream.indexCount += indexCount;
-    return stream.vertices.data() + base;
+    return stream.vertices.data() + stream.reservedAt;
+}
+
+void appendIndices(const std::uint32_t* indices, std::size_t count) {
+    Stream& stream = layer().stream;
+    if (stream.indices.size() < stream.indexCount + count) {
+        stream.indices.resize(2 * (stream.indexCount + count));
+    }
+    const std::uint32_t base = static_cast<std::uint32_t>(stream.reservedAt);
+    std::uint32_t* out = stream.indices.data() + stream.indexCount;
+    if (stream.state.primitive != GL_TRIANGLES || stream.state.cullFace == 0) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = base + indices[i];
+        stream.indexCount += count;
+        return;
+    }
+    // Back faces dropped here cost ES 2 no clipping and no set-up. Only a
+    // triangle wholly in front of the eye and clearly turned away is
+    // dropped; the rest are left to ES 2's own culling.
+    const StreamVertex* v = stream.vertices.data() + base;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 2 < count; i += 3) {
+        const float* a = v[indices[i]].clip;
+        const float* b = v[indices[i + 1]].clip;
+        const float* c = v[indices[i + 2]].clip;
+        if (a[3] > 0.0f && b[3] > 0.0f && c[3] > 0.0f) {
+            const float ax = a[0] / a[3], ay = a[1] / a[3];
+            const float bx = b[0] / b[3] - ax, by = b[1] / b[3] - ay;
+            const float cx = c[0] / c[3] - ax, cy = c[1] / c[3] - ay;
+            const float p = bx * cy, q = cx * by;
+            // Counter-clockwise is the front; a margin for rounding.
+            if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) continue;
+        }
+        out[kept++] = base + indices[i];
+        out[kept++] = base + indices[i + 1];
+        out[kept++] = base + indices[i + 2];
+    }
+    stream.indexCount += kept;
 }
 
 void flushStream() {

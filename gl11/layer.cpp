@@ -299,14 +299,16 @@ void callList(const DisplayList& list) {
     if (list.runs.size() == 1) {
         // The usual list, of one primitive class: lit straight into the stream.
         const ListRun& run = list.runs.front();
-        replayVertices(list, appendToStream(run.primitive, count, run.indices.data(), run.indices.size()));
+        replayVertices(list, reserveVertices(run.primitive, count));
+        appendIndices(run.indices.data(), run.indices.size());
     } else if (!list.runs.empty()) {
         // Each run draws on its own and carries all the list's vertices.
         replayed.resize(count);
         replayVertices(list, replayed.data());
         for (const ListRun& run : list.runs) {
-            StreamVertex* out = appendToStream(run.primitive, count, run.indices.data(), run.indices.size());
-            std::memcpy(out, replayed.data(), count * sizeof(StreamVertex));
+            std::memcpy(reserveVertices(run.primitive, count), replayed.data(),
+                        count * sizeof(StreamVertex));
+            appendIndices(run.indices.data(), run.indices.size());
         }
     }
     if ((list.setsCurrent & kRecordedNormal) != 0) std::memcpy(a.normal, list.finalNormal, sizeof a.normal);
@@ -851,9 +853,9 @@ void glEnd(void) {
     const GLenum primitive =
         decompose(l.beginMode, static_cast<std::uint32_t>(l.primitive.size()), scratchIndices);
     if (!scratchIndices.empty() && l.attached) {
-        StreamVertex* out =
-            appendToStream(primitive, l.primitive.size(), scratchIndices.data(), scratchIndices.size());
-        std::memcpy(out, l.primitive.data(), l.primitive.size() * sizeof(StreamVertex));
+        std::memcpy(reserveVertices(primitive, l.primitive.size()), l.primitive.data(),
+                    l.primitive.size() * sizeof(StreamVertex));
+        appendIndices(scratchIndices.data(), scratchIndices.size());
     }
     l.primitive.clear();
 }

@@ -169,6 +169,7 @@ struct Stream {
     std::vector<std::uint32_t> indices;
     std::size_t vertexCount = 0;
     std::size_t indexCount = 0;
+    std::size_t reservedAt = 0;  // the first of the vertices last reserved
 };
 
 struct Layer {
@@ -225,10 +226,11 @@ void unsupported(GLenum error, const char* what);
 bool startDrawing(std::string& error);
 void stopDrawing();
 DrawState currentDrawState(GLenum primitive);
-// Room for `count` vertices, which the caller fills, indexed by `indices`
-// (numbered from 0 for the first of them).
-StreamVertex* appendToStream(GLenum primitive, std::size_t count, const std::uint32_t* indices,
-                             std::size_t indexCount);
+// Room for `count` vertices of the primitive class, which the caller fills
+// before it gives their indices to appendIndices.
+StreamVertex* reserveVertices(GLenum primitive, std::size_t count);
+// Indices of the vertices last reserved, numbered from 0 for the first.
+void appendIndices(const std::uint32_t* indices, std::size_t count);
 // Draws what the stream holds.
 void flushStream();
 void checkEsError(const char* after);
