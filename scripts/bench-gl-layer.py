@@ -2,7 +2,8 @@
 """Times the frame benchmark over the system's OpenGL and over the project's
 OpenGL 1.1 layer on OpenGL ES 2, side by side in one run, and prints a
 Markdown table of the medians and their ratio for each picture size and
-bubble population.
+bubble population: the frame's time, and the main thread's CPU time alone
+(what the calls cost, without the rasteriser's threads).
 
     bench-gl-layer.py GL_BUILD ES2_BUILD [--rounds N]
 
@@ -23,7 +24,7 @@ POPULATIONS = {0: "no bubbles", 1: "after the idle run", 2: "all 1000 slots"}
 
 
 def run_case(build, width, height, population):
-    """Median real time in ms of one benchmark run of the case, and its bubble count."""
+    """Real and main-thread CPU time in ms of one benchmark run of the case, and its bubble count."""
     binary = os.path.join(build, "bench", "render", "render_bench")
     name = f"^frame/width:{width}/height:{height}/population:{population}/real_time$"
     out = subprocess.run([binary, f"--benchmark_filter={name}", "--benchmark_format=json",
@@ -34,7 +35,7 @@ def run_case(build, width, height, population):
     result = results[0]
     if result.get("error_occurred"):
         raise SystemExit(f"bench-gl-layer.py: {binary}: {result.get('error_message')}")
-    return result["real_time"], int(result["bubbles"])
+    return result["real_time"], result["cpu_time"], int(result["bubbles"])
 
 
 def main():
@@ -58,19 +59,24 @@ def main():
             print(f"bench-gl-layer.py: no bench/render/render_bench in {build}", file=sys.stderr)
             return 2
     gl_build, es2_build = args
-    print("| Picture | Bubbles | Fixed-function GL (ms) | GL 1.1 layer on ES 2 (ms) | Layer / GL |")
-    print("|---|---|---|---|---|")
+    print("| Picture | Bubbles | Frame: GL (ms) | Frame: layer (ms) | Layer / GL "
+          "| Main thread: GL (ms) | Main thread: layer (ms) | Layer / GL |")
+    print("|---|---|---|---|---|---|---|---|")
     for width, height, population in CASES:
-        times = {gl_build: [], es2_build: []}
+        real = {gl_build: [], es2_build: []}
+        cpu = {gl_build: [], es2_build: []}
         bubbles = 0
         for _ in range(rounds):
             for build in (gl_build, es2_build):
-                ms, bubbles = run_case(build, width, height, population)
-                times[build].append(ms)
-        gl = statistics.median(times[gl_build])
-        es2 = statistics.median(times[es2_build])
-        print(f"| {width} x {height} | {bubbles} ({POPULATIONS[population]}) | {gl:.2f} | {es2:.2f} "
-              f"| {100 * es2 / gl:.0f} % |", flush=True)
+                ms, cpu_ms, bubbles = run_case(build, width, height, population)
+                real[build].append(ms)
+                cpu[build].append(cpu_ms)
+        row = f"| {width} x {height} | {bubbles} ({POPULATIONS[population]})"
+        for times in (real, cpu):
+            gl = statistics.median(times[gl_build])
+            es2 = statistics.median(times[es2_build])
+            row += f" | {gl:.2f} | {es2:.2f} | {100 * es2 / gl:.0f} %"
+        print(row + " |", flush=True)
     return 0
 
 
