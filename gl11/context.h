@@ -12,10 +12,13 @@ namespace gl11 {
 bool attachContext(int width, int height, std::string& error);
 
 // Call while the context is still current, before destroying it: frees the
-// layer's ES 2 objects and forgets its state.
+// layer's ES 2 objects and forgets its state. A context destroyed without
+// it is simply forgotten by the next attach.
 void detachContext();
 
-// How many draws the layer has sent to ES 2 since the context was attached.
+// How many draws the layer has sent to ES 2, and how many errors ES 2 has
+// reported to it, since the context was attached.
 unsigned long long drawCount();
+unsigned long long esErrorCount();
 
 }  // namespace gl11

@@ -208,14 +208,18 @@ void upload(GLenum target, const void* data, std::size_t bytes, std::size_t& sto
 
 }  // namespace
 
+// Counted in every build (a query per draw costs nothing measurable), told
+// in a debug build.
 void checkEsError(const char* after) {
+    Layer& l = layer();
+    for (GLenum e = l.es.GetError(); e != GL_NO_ERROR; e = l.es.GetError()) {
+        ++l.esErrors;
 #ifndef NDEBUG
-    for (GLenum e = layer().es.GetError(); e != GL_NO_ERROR; e = layer().es.GetError()) {
         std::fprintf(stderr, "gl11: OpenGL ES error 0x%04x after %s\n", e, after);
-    }
 #else
-    (void)after;
+        (void)after;
 #endif
+    }
 }
 
 bool startDrawing(std::string& error) {

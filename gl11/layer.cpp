@@ -44,7 +44,10 @@ void resetState(int width, int height) {
     l.stream = Stream{};
     l.appliedValid = false;
     l.draws = 0;
+    l.esErrors = 0;
     l.vertexBufferBytes = l.indexBufferBytes = 0;
+    l.vertexBuffer = l.indexBuffer = 0;
+    for (Program& p : l.programs) p = Program{};
 }
 
 MatrixStack& currentStack() {
@@ -501,7 +504,8 @@ void unsupported(GLenum error, const char* what) {
 
 bool attachContext(int width, int height, std::string& error) {
     Layer& l = theLayer;
-    if (l.attached) detachContext();
+    // A context destroyed without a detach took its objects with it: the
+    // names are forgotten, not deleted in the new one.
     resetState(width, height);
     if (!loadEs2Functions(l.es, error)) return false;
     const char* extensions = reinterpret_cast<const char*>(l.es.GetString(GL_EXTENSIONS));
@@ -524,6 +528,7 @@ bool attachContext(int width, int height, std::string& error) {
 }
 
 unsigned long long drawCount() { return theLayer.draws; }
+unsigned long long esErrorCount() { return theLayer.esErrors; }
 
 void detachContext() {
     Layer& l = theLayer;

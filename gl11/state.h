@@ -213,6 +213,7 @@ struct Layer {
     GLuint vertexBuffer = 0, indexBuffer = 0;
     std::size_t vertexBufferBytes = 0, indexBufferBytes = 0;  // their storage
     unsigned long long draws = 0;
+    unsigned long long esErrors = 0;
     std::vector<char> versionText;
 };
 

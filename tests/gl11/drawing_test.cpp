@@ -20,6 +20,11 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(createOffscreenContext(kSize, kSize, context, error)) << error;
+        setUpView();
+    }
+
+    // A new context starts from OpenGL's initial state: the view is set again.
+    static void setUpView() {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         const GLdouble frustum[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02f, -1, 0, 0, -0.202f, 0};
@@ -29,7 +34,11 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    void TearDown() override { destroyOffscreenContext(context); }
+    void TearDown() override {
+        glFinish();
+        EXPECT_EQ(gl11::esErrorCount(), 0u) << "the layer gave OpenGL ES 2 calls it refused";
+        destroyOffscreenContext(context);
+    }
 
     std::vector<unsigned char> read() {
         std::vector<unsigned char> rgba;
@@ -186,6 +195,21 @@ TEST_F(Gl11Drawing, TexturesModulateTheColourAndLinearFogMixesIn) {
     texturedSquare();
     expectNear(centre(read()), {50, 50, 153});
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A context made while another lives, and the first destroyed while not
+// current: the layer starts afresh in the new one and draws there.
+TEST_F(Gl11Drawing, ASecondContextStartsAfresh) {
+    litScene();
+    gridOf(triangle);
+    OffscreenContext second;
+    std::string error;
+    ASSERT_TRUE(createOffscreenContext(kSize, kSize, second, error)) << error;
+    std::swap(context, second);
+    destroyOffscreenContext(second);
+    setUpView();
+    squareFacingAway();
+    EXPECT_EQ(centre(read()), (std::vector<int>{255, 0, 0}));
 }
 
 TEST_F(Gl11Drawing, UsesTheLayerDoesNotProvideAreErrors) {
