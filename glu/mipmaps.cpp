@@ -109,7 +109,8 @@ int nearestPowerOfTwo(int size) {
 }
 
 // Each texel of the scaled image is the mean of the source area it covers,
-// each source texel weighted by how much of it lies inside.
+// each source texel weighted by how much of it lies inside, rounded down
+// as the system's GLU rounds it.
 Image scaledImage(const Image& source, int width, int height, int alignment) {
     Image scaled = blankImage(width, height, source.components, alignment);
     const double xScale = static_cast<double>(source.width) / width;
@@ -134,15 +135,16 @@ Image scaledImage(const Image& source, int width, int height, int alignment) {
             }
             unsigned char* to = texel(scaled, x, y);
             for (int c = 0; c < source.components; ++c) {
-                to[c] = static_cast<unsigned char>(sums[c] / area + 0.5);
+                to[c] = static_cast<unsigned char>(sums[c] / area);
             }
         }
     }
     return scaled;
 }
 
-// Half the size, each texel the rounded mean of the 2 x 2 block it covers
-// (of the 2 x 1 or 1 x 2 block once one side is down to 1).
+// Half the size, each texel the mean of the 2 x 2 block it covers, rounded
+// (of the 2 x 1 or 1 x 2 block once one side is down to 1, rounded down,
+// as the system's GLU rounds it).
 Image halvedImage(const Image& source, int alignment) {
     const int width = source.width > 1 ? source.width / 2 : 1;
     const int height = source.height > 1 ? source.height / 2 : 1;
@@ -160,7 +162,7 @@ Image halvedImage(const Image& source, int alignment) {
                 for (int oy = 0; oy <= dy; ++oy) {
                     for (int ox = 0; ox <= dx; ++ox) sum += texel(source, sx + ox, sy + oy)[c];
                 }
-                to[c] = static_cast<unsigned char>((sum + count / 2) / count);
+                to[c] = static_cast<unsigned char>(count == 4 ? (sum + 2) / 4 : sum / 2);
             }
         }
     }
