@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "offscreen/client_api.h"
+
 namespace {
 
 std::string eglErrorText(const char* what) {
@@ -46,7 +48,7 @@ EGLDisplay openSurfacelessDisplay(std::string& error) {
 }
 
 bool chooseConfig(EGLDisplay display, EGLConfig& config, std::string& error) {
-    const EGLint attributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, clientApi().renderableBit,
                                  EGL_RED_SIZE,        8,               EGL_GREEN_SIZE,      8,
                                  EGL_BLUE_SIZE,       8,               EGL_ALPHA_SIZE,      8,
                                  EGL_DEPTH_SIZE,      24,              EGL_NONE};
@@ -56,7 +58,8 @@ bool chooseConfig(EGLDisplay display, EGLConfig& config, std::string& error) {
         return false;
     }
     if (count < 1) {
-        error = "no EGL configuration with RGBA8, 24-bit depth, pbuffer and desktop OpenGL";
+        error = std::string("no EGL configuration with RGBA8, 24-bit depth, pbuffer and ") +
+                clientApi().renderableName;
         return false;
     }
     return true;
@@ -89,12 +92,12 @@ bool createOffscreenContext(int width, int height, OffscreenContext& out, std::s
     if (!chooseConfig(display, config, error)) {
         return false;
     }
-    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
-        error = eglErrorText("eglBindAPI(EGL_OPENGL_API)");
+    if (eglBindAPI(clientApi().api) != EGL_TRUE) {
+        error = eglErrorText((std::string("eglBindAPI(") + clientApi().apiName + ")").c_str());
         return false;
     }
-    // No attributes: a legacy context, which keeps the fixed-function pipeline.
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    EGLContext context =
+        eglCreateContext(display, config, EGL_NO_CONTEXT, clientApi().contextAttributes);
     if (context == EGL_NO_CONTEXT) {
         error = eglErrorText("eglCreateContext");
         return false;
@@ -106,6 +109,12 @@ bool createOffscreenContext(int width, int height, OffscreenContext& out, std::s
     }
     if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
         error = eglErrorText("eglMakeCurrent");
+        eglDestroySurface(display, surface);
+        eglDestroyContext(display, context);
+        return false;
+    }
+    if (!startClientApi(width, height, error)) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroySurface(display, surface);
         eglDestroyContext(display, context);
         return false;
@@ -150,6 +159,7 @@ void destroyOffscreenContext(OffscreenContext& context) {
         return;
     }
     if (eglGetCurrentContext() == context.context) {
+        stopClientApi();
         eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     eglDestroySurface(context.display, context.surface);

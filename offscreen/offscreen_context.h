@@ -1,5 +1,6 @@
 // A headless rendering context for tests and tools: EGL on Mesa's
-// surfaceless platform, desktop OpenGL with the fixed-function pipeline,
+// surfaceless platform, desktop OpenGL with the fixed-function pipeline (in
+// a THALASSOR_GL=ES2 build OpenGL ES 2, drawn through the OpenGL 1.1 layer),
 // RGBA8 colour and a 24-bit depth buffer. No display server is needed.
 #pragma once
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing (debian-packages.txt and test-packages.txt),
-# builds, and runs every test: a normal build and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, the Windows build under Wine, bounded
-# fuzzing, then the Debian package tested as installed. One line a stage;
-# each stage's output is in build-logs/STAGE.log.
+# builds, and runs every test: a normal build, the drawing over OpenGL ES 2
+# (-DTHALASSOR_GL=ES2), an AddressSanitizer + UndefinedBehaviorSanitizer
+# build, the Windows build under Wine, bounded fuzzing, then the Debian
+# package tested as installed. One line a stage; each stage's output is in
+# build-logs/STAGE.log.
 #
 #   scripts/test.sh [--quick]
 #
 # --quick: the inner loop, everything but the slow cases: no memcheck run, no
 # long soak, no build-twice check (the tests labelled slow), no fuzzing and no
-# package. Both builds' other tests and the Windows stage still run.
+# package. The three builds' other tests and the Windows stage still run.
 # THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out.
 #
 # Run as root, the sanitizer build is made and tested as the user nobody, so
@@ -83,6 +84,15 @@ normal_build() {
     run_ctest "$root/build"
 }
 
+# The drawing, the headless tools and their tests over the project's OpenGL
+# 1.1 layer on OpenGL ES 2: the layer's own tests and the golden pictures.
+es2_build() {
+  cmake -S "$root" -B "$root/build-es2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_GL=ES2 \
+      -DTHALASSOR_WERROR=ON &&
+    cmake --build "$root/build-es2" -j "$jobs" &&
+    run_ctest "$root/build-es2"
+}
+
 # Root reads mode 000 files and writes anywhere, so a suite run only as root
 # can hide a test that fails for everyone else. As root, this build's folder
 # is handed to nobody for the stage (and back afterwards); root's own HOME,
@@ -153,6 +163,7 @@ started=$SECONDS
 stage "packages" "$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" \
   "$root/scripts/test-packages.txt"
 stage "normal build" normal_build
+stage "ES2 build" es2_build
 stage "sanitizer build$([ "$(id -u)" -ne 0 ] || echo " (as nobody)")" sanitizer_build
 give_back
 [ "${THALASSOR_SKIP_WINDOWS:-0}" = 1 ] || stage "Windows build under Wine" windows_build

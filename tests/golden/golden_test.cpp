@@ -158,6 +158,8 @@ TEST(GoldenPictures, RenderedFramesMatchTheReferences) {
             continue;
         }
         const ImageDiff diff = compareImages(expected, actual, kDefaultChannelTolerance);
+        // The figures of every case, for comparing renderers, not only of a failure.
+        std::printf("%s: %s\n", c.name.c_str(), describe(diff).c_str());
         EXPECT_TRUE(imagesMatch(diff, kDefaultDifferingShare))
             << c.name << ": " << describe(diff) << "\n"
             << keepFailure(c.name, expected, actual);

@@ -48,6 +48,7 @@ def selections(sanitize):
         "-L tools": ["trace_*", "tools_*", "textures_test", "render_tool_test", "compare_tool_test",
                      "replay_tests", "video_tool_test"],
         "-L golden": ["golden_test", "golden_gl_calls.*"],
+        "-L glu": ["glu.*", "glu_mipmaps_test"],
         "-L project": ["project.*"],
         "-L package": ["package.*"],
         "-L slow": slow,

@@ -30,6 +30,8 @@ LAYERS = {
     "replay": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/"],
     "render": GLUT + EGL + ["app/", "tools/", "offscreen/"],
     "offscreen": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/"],
+    "gl11": GLUT + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
+    "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
     "app": GL + ["render/", "tools/", "offscreen/"],
     "tools": GLUT,
     "tests": GLUT,

@@ -50,6 +50,10 @@ FULL = [
     "-DTHALASSOR_BUILD_TESTS=ON -DTHALASSOR_BUILD_BENCHMARKS=ON",
     "cmake --build ROOT/build -j JOBS",
     "ctest --test-dir ROOT/build --output-on-failure --no-tests=error -j JOBS",
+    "cmake -S ROOT -B ROOT/build-es2 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_GL=ES2 "
+    "-DTHALASSOR_WERROR=ON",
+    "cmake --build ROOT/build-es2 -j JOBS",
+    "ctest --test-dir ROOT/build-es2 --output-on-failure --no-tests=error -j JOBS",
     "cmake -S ROOT -B ROOT/build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHALASSOR_SANITIZE=ON "
     "-DTHALASSOR_BUILD_TESTS=ON -DTHALASSOR_BUILD_BENCHMARKS=OFF -DTHALASSOR_WERROR=ON",
     "cmake --build ROOT/build-sanitize -j JOBS",
@@ -58,8 +62,9 @@ FULL = [
     "fuzz.sh --build-dir ROOT/build-fuzz --werror",
     "package-deb.sh --test",
 ]
-QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:8]]
+QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:11]]
 QUICK[3] += " -LE slow"
+QUICK[6] += " -LE slow"
 
 
 def as_root(calls, build="ROOT/build-sanitize", given_back=True):
@@ -83,24 +88,25 @@ CASES = [
     ([], None, 0, FULL),
     (["--quick"], None, 0, QUICK),
     ([], "ctest --test-dir ROOT/build ", 3, FULL[:4]),
-    ([], "cmake --build ROOT/build-sanitize", 3, FULL[:6]),
-    ([], "test-windows.sh", 3, FULL[:8]),
-    ([], "fuzz.sh", 3, FULL[:9]),
+    ([], "cmake --build ROOT/build-es2", 3, FULL[:6]),
+    ([], "cmake --build ROOT/build-sanitize", 3, FULL[:9]),
+    ([], "test-windows.sh", 3, FULL[:11]),
+    ([], "fuzz.sh", 3, FULL[:12]),
     ([], "package-deb.sh", 3, FULL),
-    (["--quick"], "ctest --test-dir ROOT/build-sanitize", 3, QUICK[:7]),
+    (["--quick"], "ctest --test-dir ROOT/build-sanitize", 3, QUICK[:10]),
     (["--fast"], None, 2, []),
     # A local run without the Windows stage; CI never sets the switch.
-    (["--quick"], None, 0, QUICK[:7], {"THALASSOR_SKIP_WINDOWS": "1"}),
-    ([], None, 0, FULL[:7] + FULL[8:], {"THALASSOR_SKIP_WINDOWS": "1"}),
+    (["--quick"], None, 0, QUICK[:10], {"THALASSOR_SKIP_WINDOWS": "1"}),
+    ([], None, 0, FULL[:10] + FULL[11:], {"THALASSOR_SKIP_WINDOWS": "1"}),
     # As root: the sanitizer build as nobody, its folder given back even when
     # its tests fail; from a copy when nobody cannot read the sources; and
     # no run at all, but a failure, when root cannot become nobody.
     ([], None, 0, as_root(FULL), {"FAKE_UID": "0"}),
     (["--quick"], None, 0, as_root(QUICK), {"FAKE_UID": "0"}),
-    ([], "ctest --test-dir ROOT/build-sanitize", 3, as_root(FULL[:7]), {"FAKE_UID": "0"}),
+    ([], "ctest --test-dir ROOT/build-sanitize", 3, as_root(FULL[:10]), {"FAKE_UID": "0"}),
     ([], None, 0, as_root(FULL, "COPY/build-sanitize", given_back=False),
      {"FAKE_UID": "0", "FAKE_NOBODY_BLIND": "1"}),
-    ([], None, 1, FULL[:4], {"FAKE_UID": "0", "FAKE_SETPRIV_REFUSED": "1"}),
+    ([], None, 1, FULL[:7], {"FAKE_UID": "0", "FAKE_SETPRIV_REFUSED": "1"}),
 ]
 
 

@@ -32,6 +32,7 @@ NOT_RUN = [
     (r"^(\./)?scripts/", "a build, test or maintenance script"),
     (r"^(cmake|ctest) ", "a build or install command"),
     (r"^build/bench/", "a benchmark (see Performance)"),
+    (r"^build-es2/", "a tool of the ES2 build, whose own tests draw with it"),
 ]
 
 

@@ -1,0 +1,377 @@
+// The ES 2 side: the shaders, the state a draw needs and the draws
+// themselves. Vertices arrive transformed and lit (layer.cpp); the shaders
+// only interpolate, texture and fog.
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gl11/state.h"
+
+namespace gl11 {
+
+namespace {
+
+enum Attribute : GLuint { kClipAttribute, kFrontAttribute, kBackAttribute, kTexCoordAttribute, kFogAttribute };
+
+const char* const kVertexShader = R"(
+attribute vec4 clip;
+attribute vec4 front;
+attribute vec4 back;
+attribute vec2 texCoord;
+attribute float fogDistance;
+varying vec4 vFront;
+varying vec4 vBack;
+varying vec2 vTexCoord;
+varying float vFogDistance;
+void main() {
+    gl_Position = clip;
+    vFront = front;
+    vBack = back;
+    vTexCoord = texCoord;
+    vFogDistance = fogDistance;
+}
+)";
+
+// The variant's #defines come first.
+const char* const kFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+varying vec4 vFront;
+varying vec4 vBack;
+varying vec2 vTexCoord;
+varying float vFogDistance;
+uniform sampler2D sampler;
+uniform float fogStart;
+uniform float fogEnd;
+uniform float fogDensity;
+uniform vec4 fogColour;
+void main() {
+#ifdef TWO_SIDED
+    vec4 colour = gl_FrontFacing ? vFront : vBack;
+#else
+    vec4 colour = vFront;
+#endif
+#ifdef TEXTURED
+    colour *= texture2D(sampler, vTexCoord);
+#endif
+#if FOG == 1
+    float f = clamp((fogEnd - vFogDistance) / (fogEnd - fogStart), 0.0, 1.0);
+#elif FOG == 2
+    float f = clamp(exp(-fogDensity * vFogDistance), 0.0, 1.0);
+#elif FOG == 3
+    float d = fogDensity * vFogDistance;
+    float f = clamp(exp(-d * d), 0.0, 1.0);
+#endif
+#if FOG != 0
+    colour.rgb = mix(fogColour.rgb, colour.rgb, f);
+#endif
+    gl_FragColor = colour;
+}
+)";
+
+GLuint compileShader(GLenum type, const std::string& source, std::string& error) {
+    const Es2Functions& es = layer().es;
+    const GLuint shader = es.CreateShader(type);
+    const GLchar* text = source.c_str();
+    es.ShaderSource(shader, 1, &text, nullptr);
+    es.CompileShader(shader);
+    GLint ok = 0;
+    es.GetShaderiv(shader, kEsCompileStatus, &ok);
+    if (ok == 0) {
+        char log[1024] = {};
+        es.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("the layer's ") + (type == kEsVertexShader ? "vertex" : "fragment") +
+                " shader did not compile: " + log;
+        es.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool buildProgram(std::uint32_t variant, Program& program, std::string& error) {
+    const Es2Functions& es = layer().es;
+    std::string defines = "#define FOG " + std::to_string(variant >> kProgramFogShift) + "\n";
+    if ((variant & kProgramTextured) != 0) defines += "#define TEXTURED\n";
+    if ((variant & kProgramTwoSided) != 0) defines += "#define TWO_SIDED\n";
+    const GLuint vertex = compileShader(kEsVertexShader, kVertexShader, error);
+    if (vertex == 0) return false;
+    const GLuint fragment = compileShader(kEsFragmentShader, defines + kFragmentShader, error);
+    if (fragment == 0) {
+        es.DeleteShader(vertex);
+        return false;
+    }
+    program.es = es.CreateProgram();
+    es.AttachShader(program.es, vertex);
+    es.AttachShader(program.es, fragment);
+    es.BindAttribLocation(program.es, kClipAttribute, "clip");
+    es.BindAttribLocation(program.es, kFrontAttribute, "front");
+    es.BindAttribLocation(program.es, kBackAttribute, "back");
+    es.BindAttribLocation(program.es, kTexCoordAttribute, "texCoord");
+    es.BindAttribLocation(program.es, kFogAttribute, "fogDistance");
+    es.LinkProgram(program.es);
+    es.DeleteShader(vertex);
+    es.DeleteShader(fragment);
+    GLint ok = 0;
+    es.GetProgramiv(program.es, kEsLinkStatus, &ok);
+    if (ok == 0) {
+        char log[1024] = {};
+        es.GetProgramInfoLog(program.es, sizeof log, nullptr, log);
+        error = std::string("the layer's shaders did not link: ") + log;
+        es.DeleteProgram(program.es);
+        program.es = 0;
+        return false;
+    }
+    program.sampler = es.GetUniformLocation(program.es, "sampler");
+    program.fogStart = es.GetUniformLocation(program.es, "fogStart");
+    program.fogEnd = es.GetUniformLocation(program.es, "fogEnd");
+    program.fogDensity = es.GetUniformLocation(program.es, "fogDensity");
+    program.fogColour = es.GetUniformLocation(program.es, "fogColour");
+    es.UseProgram(program.es);
+    if (program.sampler >= 0) es.Uniform1i(program.sampler, 0);
+    return true;
+}
+
+void setCapability(GLenum cap, std::uint32_t on) {
+    const Es2Functions& es = layer().es;
+    if (on != 0) {
+        es.Enable(cap);
+    } else {
+        es.Disable(cap);
+    }
+}
+
+// Sends what differs from what ES 2 was last told.
+void applyDrawState(const DrawState& s) {
+    Layer& l = layer();
+    const Es2Functions& es = l.es;
+    const DrawState& a = l.applied;
+    const bool all = !l.appliedValid;
+    const bool programChanged = all || s.program != a.program;
+    const Program& program = l.programs[s.program];
+    if (programChanged) es.UseProgram(program.es);
+    const bool fogChanged = std::memcmp(&s.fogStart, &a.fogStart,
+                                        sizeof(DrawState) - offsetof(DrawState, fogStart)) != 0;
+    if ((s.program >> kProgramFogShift) != 0 && (programChanged || fogChanged)) {
+        es.Uniform1f(program.fogStart, s.fogStart);
+        es.Uniform1f(program.fogEnd, s.fogEnd);
+        es.Uniform1f(program.fogDensity, s.fogDensity);
+        es.Uniform4fv(program.fogColour, 1, s.fogColour);
+    }
+    if ((s.program & kProgramTextured) != 0 && (all || s.esTexture != a.esTexture)) {
+        es.BindTexture(GL_TEXTURE_2D, s.esTexture);
+    }
+    if (all || s.blend != a.blend) setCapability(GL_BLEND, s.blend);
+    if (all || s.blendSrc != a.blendSrc || s.blendDst != a.blendDst) es.BlendFunc(s.blendSrc, s.blendDst);
+    if (all || s.depthTest != a.depthTest) setCapability(GL_DEPTH_TEST, s.depthTest);
+    if (all || s.depthFunc != a.depthFunc) es.DepthFunc(s.depthFunc);
+    if (all || s.depthMask != a.depthMask) es.DepthMask(static_cast<GLboolean>(s.depthMask));
+    if (all || s.cullFace != a.cullFace) setCapability(GL_CULL_FACE, s.cullFace);
+    if (all || s.lineWidth != a.lineWidth) es.LineWidth(s.lineWidth);
+    if (all || std::memcmp(s.viewport, a.viewport, sizeof s.viewport) != 0) {
+        es.Viewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    }
+    // Textures bound outside a draw (uploads) leave ES 2's binding changed.
+    DrawState kept = s;
+    if ((s.program & kProgramTextured) == 0) kept.esTexture = a.esTexture;
+    l.applied = kept;
+    l.appliedValid = true;
+}
+
+bool textureComplete(const TextureObject& t) {
+    if (t.es == 0 || t.levelWidth[0] == 0) return false;
+    const bool mipmapped = t.minFilter != GL_NEAREST && t.minFilter != GL_LINEAR;
+    if (!mipmapped) return true;
+    int w = t.levelWidth[0], h = t.levelHeight[0];
+    for (int level = 0;; ++level) {
+        if (level >= 16 || t.levelWidth[level] != w || t.levelHeight[level] != h) return false;
+        if (w == 1 && h == 1) return true;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+}
+
+// Into the buffer's storage, which only grows: new storage for every draw
+// would cost the driver an allocation and fresh pages each time.
+void upload(GLenum target, const void* data, std::size_t bytes, std::size_t& storage) {
+    const Es2Functions& es = layer().es;
+    if (bytes > storage) {
+        storage = bytes * 2;
+        es.BufferData(target, static_cast<GLsizeiptr>(storage), nullptr, kEsDynamicDraw);
+    }
+    es.BufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace
+
+// Counted in every build (a query per draw costs nothing measurable), told
+// in a debug build.
+void checkEsError(const char* after) {
+    Layer& l = layer();
+    for (GLenum e = l.es.GetError(); e != GL_NO_ERROR; e = l.es.GetError()) {
+        ++l.esErrors;
+#ifndef NDEBUG
+        std::fprintf(stderr, "gl11: OpenGL ES error 0x%04x after %s\n", e, after);
+#else
+        (void)after;
+#endif
+    }
+}
+
+bool startDrawing(std::string& error) {
+    Layer& l = layer();
+    const Es2Functions& es = l.es;
+    for (std::uint32_t variant = 0; variant < kProgramVariants; ++variant) {
+        if (!buildProgram(variant, l.programs[variant], error)) return false;
+    }
+    es.GenBuffers(1, &l.vertexBuffer);
+    es.GenBuffers(1, &l.indexBuffer);
+    es.BindBuffer(kEsArrayBuffer, l.vertexBuffer);
+    es.BindBuffer(kEsElementArrayBuffer, l.indexBuffer);
+    const GLsizei stride = sizeof(StreamVertex);
+    const struct {
+        GLuint index;
+        GLint size;
+        std::size_t offset;
+    } attributes[] = {{kClipAttribute, 4, offsetof(StreamVertex, clip)},
+                      {kFrontAttribute, 4, offsetof(StreamVertex, front)},
+                      {kBackAttribute, 4, offsetof(StreamVertex, back)},
+                      {kTexCoordAttribute, 2, offsetof(StreamVertex, texCoord)},
+                      {kFogAttribute, 1, offsetof(StreamVertex, fogDistance)}};
+    for (const auto& a : attributes) {
+        es.EnableVertexAttribArray(a.index);
+        es.VertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(a.offset));
+    }
+    es.ActiveTexture(kEsTexture0);
+    es.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    l.appliedValid = false;
+    checkEsError("setting up the layer");
+    return true;
+}
+
+void stopDrawing() {
+    Layer& l = layer();
+    const Es2Functions& es = l.es;
+    for (Program& p : l.programs) {
+        if (p.es != 0) es.DeleteProgram(p.es);
+        p = Program{};
+    }
+    if (l.vertexBuffer != 0) es.DeleteBuffers(1, &l.vertexBuffer);
+    if (l.indexBuffer != 0) es.DeleteBuffers(1, &l.indexBuffer);
+    for (auto& named : l.textures) {
+        if (named.second.es != 0) es.DeleteTextures(1, &named.second.es);
+    }
+}
+
+DrawState currentDrawState(GLenum primitive) {
+    const Layer& l = layer();
+    const Attribs& a = l.attribs;
+    DrawState s;
+    std::memset(&s, 0, sizeof s);
+    s.primitive = primitive;
+    if (a.texture2D) {
+        const auto found = l.textures.find(a.boundTexture);
+        if (found != l.textures.end() && textureComplete(found->second)) {
+            s.program |= kProgramTextured;
+            s.esTexture = found->second.es;
+        }
+    }
+    if (primitive == GL_TRIANGLES && a.lighting && a.lightModel.twoSide) s.program |= kProgramTwoSided;
+    if (a.fog) {
+        const std::uint32_t mode = a.fogMode == GL_LINEAR ? 1 : (a.fogMode == GL_EXP ? 2 : 3);
+        s.program |= mode << kProgramFogShift;
+        s.fogStart = a.fogStart;
+        s.fogEnd = a.fogEnd;
+        s.fogDensity = a.fogDensity;
+        std::memcpy(s.fogColour, a.fogColour, sizeof s.fogColour);
+    }
+    s.blend = a.blend;
+    s.blendSrc = a.blendSrc;
+    s.blendDst = a.blendDst;
+    s.depthTest = a.depthTest;
+    s.depthFunc = a.depthFunc;
+    s.depthMask = a.depthMask;
+    s.cullFace = primitive == GL_TRIANGLES && a.cullFace;
+    s.lineWidth = primitive == GL_LINES ? a.lineWidth : 1.0f;
+    std::memcpy(s.viewport, a.viewport, sizeof s.viewport);
+    return s;
+}
+
+StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
+    Stream& stream = layer().stream;
+    const DrawState state = currentDrawState(primitive);
+    if (stream.indexCount != 0 && std::memcmp(&state, &stream.state, sizeof state) != 0) {
+        flushStream();
+    }
+    stream.state = state;
+    stream.reservedAt = stream.vertexCount;
+    if (stream.vertices.size() < stream.vertexCount + count) {
+        stream.vertices.resize(2 * (stream.vertexCount + count));
+    }
+    stream.vertexCount += count;
+    return stream.vertices.data() + stream.reservedAt;
+}
+
+void appendIndices(const std::uint32_t* indices, std::size_t count) {
+    Stream& stream = layer().stream;
+    if (stream.indices.size() < stream.indexCount + count) {
+        stream.indices.resize(2 * (stream.indexCount + count));
+    }
+    const std::uint32_t base = static_cast<std::uint32_t>(stream.reservedAt);
+    std::uint32_t* out = stream.indices.data() + stream.indexCount;
+    if (stream.state.primitive != GL_TRIANGLES || stream.state.cullFace == 0) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = base + indices[i];
+        stream.indexCount += count;
+        return;
+    }
+    // Back faces dropped here cost ES 2 no clipping and no set-up. Only a
+    // triangle wholly in front of the eye and clearly turned away is
+    // dropped; the rest are left to ES 2's own culling.
+    const StreamVertex* v = stream.vertices.data() + base;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 2 < count; i += 3) {
+        const float* a = v[indices[i]].clip;
+        const float* b = v[indices[i + 1]].clip;
+        const float* c = v[indices[i + 2]].clip;
+        if (a[3] > 0.0f && b[3] > 0.0f && c[3] > 0.0f) {
+            const float ax = a[0] / a[3], ay = a[1] / a[3];
+            const float bx = b[0] / b[3] - ax, by = b[1] / b[3] - ay;
+            const float cx = c[0] / c[3] - ax, cy = c[1] / c[3] - ay;
+            const float p = bx * cy, q = cx * by;
+            // Counter-clockwise is the front; a margin for rounding.
+            if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) continue;
+        }
+        out[kept++] = base + indices[i];
+        out[kept++] = base + indices[i + 1];
+        out[kept++] = base + indices[i + 2];
+    }
+    stream.indexCount += kept;
+}
+
+void flushStream() {
+    Layer& l = layer();
+    Stream& stream = l.stream;
+    if (stream.indexCount == 0) {
+        stream.vertexCount = 0;
+        return;
+    }
+    const Es2Functions& es = l.es;
+    applyDrawState(stream.state);
+    upload(kEsArrayBuffer, stream.vertices.data(), stream.vertexCount * sizeof(StreamVertex),
+           l.vertexBufferBytes);
+    upload(kEsElementArrayBuffer, stream.indices.data(), stream.indexCount * sizeof(std::uint32_t),
+           l.indexBufferBytes);
+    es.DrawElements(stream.state.primitive, static_cast<GLsizei>(stream.indexCount), GL_UNSIGNED_INT,
+                    nullptr);
+    stream.vertexCount = 0;
+    stream.indexCount = 0;
+    ++l.draws;
+    checkEsError("a draw");
+}
+
+}  // namespace gl11

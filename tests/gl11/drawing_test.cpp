@@ -1,0 +1,226 @@
+// The layer drawing on a headless OpenGL ES 2 context: list replays merged
+// into one draw, two-sided lighting, texturing and fog, read back as pixels.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gl11/context.h"
+#include "offscreen/offscreen_context.h"
+
+namespace {
+
+constexpr int kSize = 64;
+
+class Gl11Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(createOffscreenContext(kSize, kSize, context, error)) << error;
+        setUpView();
+    }
+
+    // A new context starts from OpenGL's initial state: the view is set again.
+    static void setUpView() {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const GLdouble frustum[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02f, -1, 0, 0, -0.202f, 0};
+        glMultMatrixd(frustum);  // 90 degrees wide, near 0.1, far 10
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    void TearDown() override {
+        glFinish();
+        EXPECT_EQ(gl11::esErrorCount(), 0u) << "the layer gave OpenGL ES 2 calls it refused";
+        destroyOffscreenContext(context);
+    }
+
+    std::vector<unsigned char> read() {
+        std::vector<unsigned char> rgba;
+        readFramePixels(kSize, kSize, rgba);
+        return rgba;
+    }
+
+    static std::vector<int> centre(const std::vector<unsigned char>& rgba) {
+        const std::size_t at = (static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+
+    OffscreenContext context;
+};
+
+// A small triangle in the plane z = 0, facing +z.
+void triangle() {
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0, 0, 1);
+    glVertex3f(-0.1f, -0.1f, 0);
+    glVertex3f(0.1f, -0.1f, 0);
+    glVertex3f(0, 0.1f, 0);
+    glEnd();
+}
+
+void litScene() {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    const GLfloat lampAt[4] = {1, 2, 3, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, lampAt);
+}
+
+void gridOf(void (*draw)()) {
+    for (int i = 0; i < 100; ++i) {
+        const float x = -0.9f + 0.18f * (i % 10), y = -0.9f + 0.18f * (i / 10);
+        glTranslatef(x, y, -2.0f);
+        draw();
+        glTranslatef(-x, -y, 2.0f);
+    }
+}
+
+TEST_F(Gl11Drawing, ListReplaysBecomeOneDrawOfTheSamePixels) {
+    litScene();
+    gridOf(triangle);
+    const std::vector<unsigned char> immediate = read();
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glNewList(1, GL_COMPILE);
+    triangle();
+    glEndList();
+    const unsigned long long before = gl11::drawCount();
+    gridOf([] { glCallList(1); });
+    const std::vector<unsigned char> replayed = read();
+    EXPECT_EQ(gl11::drawCount() - before, 1u) << "100 replays with only the model-view between";
+    EXPECT_TRUE(replayed == immediate) << "replayed lists draw other pixels than the same calls";
+    int lit = 0;
+    for (std::size_t i = 0; i < replayed.size(); i += 4) lit += replayed[i] > 0;
+    EXPECT_GT(lit, 100) << "nothing was drawn";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Gl11Drawing, AStateChangeBetweenReplaysSplitsTheDraw) {
+    litScene();
+    glNewList(1, GL_COMPILE);
+    triangle();
+    glEndList();
+    glCallList(1);
+    glEnable(GL_BLEND);
+    glCallList(1);
+    const unsigned long long before = gl11::drawCount();
+    glFinish();
+    EXPECT_EQ(gl11::drawCount() - before, 1u);  // the blended one; the first went at the change
+}
+
+// A square facing away from the eye, lit by emission only: red in front,
+// green behind.
+void squareFacingAway() {
+    const GLfloat red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, none[4] = {0, 0, 0, 1};
+    glEnable(GL_LIGHTING);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    for (GLenum face : {GL_FRONT, GL_BACK}) {
+        glMaterialfv(face, GL_AMBIENT, none);
+        glMaterialfv(face, GL_DIFFUSE, none);
+        glMaterialfv(face, GL_EMISSION, face == GL_FRONT ? red : green);
+    }
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, -1);
+    glVertex3f(-1, -1, -2);
+    glVertex3f(-1, 1, -2);
+    glVertex3f(1, 1, -2);
+    glVertex3f(1, -1, -2);
+    glEnd();
+}
+
+TEST_F(Gl11Drawing, TwoSidedLightingShowsTheBackMaterialOnBackFaces) {
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    squareFacingAway();
+    EXPECT_EQ(centre(read()), (std::vector<int>{0, 255, 0}));
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+    squareFacingAway();
+    EXPECT_EQ(centre(read()), (std::vector<int>{255, 0, 0}));
+    glEnable(GL_CULL_FACE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    squareFacingAway();
+    EXPECT_EQ(centre(read()), (std::vector<int>{0, 0, 0})) << "a culled back face was drawn";
+}
+
+// An unlit square at distance 10 over a 2 x 2 texture of one colour.
+void texturedSquare() {
+    const unsigned char texels[16] = {200, 100, 50, 255, 200, 100, 50, 255,
+                                      200, 100, 50, 255, 200, 100, 50, 255};
+    glBindTexture(GL_TEXTURE_2D, 7);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(0.5f, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-20, -20, -10);
+    glTexCoord2f(1, 0);
+    glVertex3f(20, -20, -10);
+    glTexCoord2f(1, 1);
+    glVertex3f(20, 20, -10);
+    glTexCoord2f(0, 1);
+    glVertex3f(-20, 20, -10);
+    glEnd();
+}
+
+void expectNear(const std::vector<int>& actual, const std::vector<int>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t c = 0; c < actual.size(); ++c) {
+        EXPECT_LE(std::abs(actual[c] - expected[c]), 1) << "channel " << c << " is " << actual[c];
+    }
+}
+
+TEST_F(Gl11Drawing, TexturesModulateTheColourAndLinearFogMixesIn) {
+    // Far plane 10 would clip the square: a farther projection.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const GLdouble frustum[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.002, -1, 0, 0, -0.2002, 0};
+    glMultMatrixd(frustum);
+    glMatrixMode(GL_MODELVIEW);
+    texturedSquare();
+    expectNear(centre(read()), {100, 100, 50});
+
+    const GLfloat blue[4] = {0, 0, 1, 1};
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 0);
+    glFogf(GL_FOG_END, 20);
+    glFogfv(GL_FOG_COLOR, blue);
+    glEnable(GL_FOG);
+    texturedSquare();
+    expectNear(centre(read()), {50, 50, 153});
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A context made while another lives, and the first destroyed while not
+// current: the layer starts afresh in the new one and draws there.
+TEST_F(Gl11Drawing, ASecondContextStartsAfresh) {
+    litScene();
+    gridOf(triangle);
+    OffscreenContext second;
+    std::string error;
+    ASSERT_TRUE(createOffscreenContext(kSize, kSize, second, error)) << error;
+    std::swap(context, second);
+    destroyOffscreenContext(second);
+    setUpView();
+    squareFacingAway();
+    EXPECT_EQ(centre(read()), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(Gl11Drawing, UsesTheLayerDoesNotProvideAreErrors) {
+    glShadeModel(GL_FLAT);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+    glNewList(2, GL_COMPILE);
+    glTranslatef(1, 0, 0);
+    glEndList();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    glBegin(GL_POINTS);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+}
+
+}  // namespace
