@@ -18,7 +18,8 @@
 
 namespace {
 
-const char kUsage[] =
+// The help, around its paragraphs that name the video formats.
+const char kUsageHead[] =
     "Usage: thalassor-render [--ticks N] [--size WxH] [--out FILE.png] [--textures DIR]\n"
     "                        [--every K] [--video FILE] [--jobs N] [SCRIPT]\n"
     "\n"
@@ -36,13 +37,8 @@ const char kUsage[] =
     "                  program); a missing file leaves its surface untextured,\n"
     "                  with a warning\n"
     "  --every K       also write FILE-000000.png, FILE-00000K.png, ... for tick 0\n"
-    "                  and every K-th tick\n"
-    "  --video FILE    instead of pictures, write a video of tick 0 and every tick\n"
-    "                  (every K-th with --every K: 50/K frames per second) to\n"
-    "                  FILE.mp4 (H.264), FILE.webm (VP9) or FILE.gif, with frames\n"
-    "                  of --size, else of a recording's size, else 640x480 (an\n"
-    "                  odd side made even for .mp4); a resized window's frames\n"
-    "                  are scaled to fit. A progress line shows on a terminal\n"
+    "                  and every K-th tick\n";
+const char kUsageMiddle[] =
     "  --jobs N        draw the video's frames in N processes at once, 1 to 64\n"
     "                  (default: one for every 2 cores, at most 4)\n"
     "  --gl-info       print the renderer and version of the headless OpenGL\n"
@@ -52,12 +48,72 @@ const char kUsage[] =
     "\n"
     "SCRIPT is a file of lines 'TICK EVENT ARGS...' ('-' or none: standard input),\n"
     "in the format of thalassor-trace (see 'thalassor-trace --help').\n"
-    "If a quit event ends the replay, the frame of that moment is drawn.\n"
-    "THALASSOR_VIDEO_ENCODER=NAME in the environment makes --video use that FFmpeg\n"
-    "encoder instead of the format's own (libx264, libvpx-vp9, gif).\n"
+    "If a quit event ends the replay, the frame of that moment is drawn.\n";
+const char kUsageTail[] =
     "\n"
     "Exit status: 0 on success, 1 when no rendering context can be made,\n"
     "2 on bad input or when a picture or video cannot be written.\n";
+
+// The widest line of the paragraphs made here, in columns.
+constexpr std::size_t kHelpWidth = 78;
+
+// `lead` and then the words of `text`, filled into lines of at most
+// kHelpWidth columns; the lines after the first are indented as deep as
+// the lead reaches.
+std::string filled(const std::string& lead, const std::string& text) {
+    const std::string indent(lead.size(), ' ');
+    std::string out = lead;
+    std::size_t lineStart = 0;
+    bool lineEmpty = true;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (!lineEmpty && out.size() - lineStart + 1 + word.size() > kHelpWidth) {
+            out += "\n";
+            lineStart = out.size();
+            out += indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) out += " ";
+        out += word;
+        lineEmpty = false;
+    }
+    return out + "\n";
+}
+
+// The --video item: the files it writes and how each format fits the size.
+std::string videoOptionHelp() {
+    std::vector<std::string> files, evened;
+    for (const VideoFormatRow& row : kVideoFormats) {
+        const std::string label = row.codecLabel;
+        files.push_back(std::string("FILE") + row.extension + (label.empty() ? "" : " (" + label + ")"));
+        if (row.size == VideoSizeRule::EvenSides) evened.push_back(row.extension);
+    }
+    const std::string evenNote =
+        evened.empty() ? "" : " (an odd side made even for " + joinedList(evened, "and") + ")";
+    return filled("  --video FILE    ",
+                  "instead of pictures, write a video of tick 0 and every tick (every K-th with "
+                  "--every K: 50/K frames per second) to " + joinedList(files, "or") +
+                  ", with frames of --size, else of a recording's size, else 640x480" + evenNote +
+                  "; a resized window's frames are scaled to fit. A progress line shows on a terminal");
+}
+
+std::string encoderHelp() {
+    std::string encoders;
+    for (const VideoFormatRow& row : kVideoFormats) {
+        encoders += std::string(encoders.empty() ? "" : ", ") + row.encoder;
+    }
+    return filled("", "THALASSOR_VIDEO_ENCODER=NAME in the environment makes --video use that FFmpeg "
+                      "encoder instead of the format's own (" + encoders + ").");
+}
+
+std::string usage() {
+    return kUsageHead + videoOptionHelp() + kUsageMiddle + encoderHelp() + kUsageTail;
+}
 
 constexpr std::int64_t kMaxSide = 8192;
 
@@ -114,7 +170,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
         if (arg == "--version") return printVersion("thalassor-render");
@@ -146,7 +202,8 @@ int parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--video") {
             if (value.empty()) return badUsage("option --video: empty file name");
             if (!videoFormatForPath(value, options.videoFormat)) {
-                return badUsage("option --video: '" + value + "' does not end in .mp4, .webm or .gif");
+                return badUsage("option --video: '" + value + "' does not end in " +
+                                videoExtensionList("or"));
             }
             options.video = value;
         } else if (arg == "--jobs") {

@@ -26,7 +26,7 @@ struct VideoJob {
 
 // The frame size and the window's size at the start: the frame size is
 // the --size option's (sizeGiven), else the recording's '# size' (at most
-// 8192 on a side), else 640 x 480, made even for H.264; the window starts
+// 8192 on a side), else 640 x 480, fitted to the format; the window starts
 // at the recording's size, else at the frame size.
 void chooseVideoSizes(const ReplayScript& script, bool sizeGiven, VideoJob& job);
 

@@ -54,44 +54,6 @@ struct FilterChain {
     AVFilterContext* out = nullptr;
 };
 
-// What each format is written with. The settings favour small files that
-// still show the thin black outlines of the tank and the single bubbles.
-struct FormatSettings {
-    VideoFormat format;
-    const char* extension;
-    const char* muxer;
-    const char* encoder;
-    AVPixelFormat encoderPixels;
-    const char* encoderOptions;  // "key=value:key=value", applied where the encoder knows them
-    const char* muxerOptions;
-    // The gif muxer frees the frame it holds back (to learn its delay) only
-    // in its trailer, so an abandoned GIF still gets one, into the file
-    // that is removed anyway.
-    bool trailerOnAbandon;
-};
-
-// x264: constant quality 23 tuned for drawn pictures; "veryfast" keeps the
-// encoder well ahead of the drawing, and slower presets made files no
-// smaller here. VP9: constant quality (no bit rate target) in libvpx's
-// real-time mode at speed 5: its "good" mode makes files a sixth smaller but
-// encodes only 15 to 20 frames a second of these pictures, even with row
-// threads. GIF: the encoder's own cropping to the changed rectangle, over
-// the palette made from samples.
-const FormatSettings kFormats[] = {
-    {VideoFormat::Mp4, ".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P,
-     "preset=veryfast:crf=23:tune=animation", "movflags=+faststart", false},
-    {VideoFormat::WebM, ".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P,
-     "crf=32:deadline=realtime:cpu-used=5:row-mt=1:tile-columns=1", "", false},
-    {VideoFormat::Gif, ".gif", "gif", "gif", AV_PIX_FMT_PAL8, "", "", true},
-};
-
-// Pictures are mapped to the GIF palette with ordered dithering: it is the
-// same at a pixel from frame to frame, so a still part of the picture stays
-// unchanged and costs nothing in the next frame, unlike error diffusion.
-// Without dithering the fog and the lit walls show bands; Bayer scale 4
-// smooths them for files about a sixth larger.
-const char kPaletteGenOptions[] = "max_colors=256:reserve_transparent=1:stats_mode=full";
-const char kPaletteUseOptions[] = "dither=bayer:bayer_scale=4:diff_mode=rectangle";
 constexpr int kPaletteSide = 16;  // palettegen's 16 x 16 picture of 256 colours
 
 // Seconds between key frames: long enough to keep files small (a key frame
@@ -102,18 +64,6 @@ constexpr int kKeyFrameSeconds = 10;
 // Encoder threads: more than this gain nothing at the usual frame sizes.
 constexpr long kMaxEncoderThreads = 8;
 
-// A GIF frame's delay is a 16-bit count of centiseconds (the muxer cuts a
-// longer one short), so a picture shown longer is repeated in between.
-constexpr std::int64_t kGifMaxDelay = 65535;
-
-// libvpx refuses a time base with either term above this.
-constexpr int kVpxMaxTimeBaseTerm = 1000000000;
-
-// The mp4 muxer times a video track in units of its time base's
-// denominator doubled up to at least this (1/12800 s for 1/50 s steps),
-// and takes no step from one frame to the next of INT32_MAX of them or more.
-constexpr std::int64_t kMp4MinTrackTimescale = 10000;
-
 // How the encoder counts time: in frame periods where it can, so that
 // every usual frame rate is written as it always was.
 struct EncoderClock {
@@ -121,38 +71,24 @@ struct EncoderClock {
     std::int64_t period;  // one frame, in timeBase
 };
 
-EncoderClock encoderClock(VideoFormat format, VideoFrameRate rate) {
-    // The GIF muxer counts centiseconds; 100 / (50 / K) of them a frame.
-    if (format == VideoFormat::Gif) {
-        return {AVRational{1, 100}, av_rescale_q(1, AVRational{rate.den, rate.num}, AVRational{1, 100})};
+EncoderClock encoderClock(const VideoFormatRow& row, VideoFrameRate rate) {
+    const VideoClockRule& rule = row.clock;
+    // A fixed unit: 1 / (50 / K) s a frame, in it.
+    if (rule.unitsPerSecond > 0) {
+        const AVRational unit{1, rule.unitsPerSecond};
+        return {unit, av_rescale_q(1, AVRational{rate.den, rate.num}, unit)};
     }
-    // Frames farther apart than libvpx's time base allows are timed in
+    // Frames farther apart than the encoder's time base allows are timed in
     // ticks: 1/50 s, K of them a frame.
-    if (format == VideoFormat::WebM && rate.den > kVpxMaxTimeBaseTerm) {
+    if (rule.maxTimeBaseTerm > 0 && rate.den > rule.maxTimeBaseTerm) {
         return {AVRational{1, rate.num}, rate.den};
     }
     return {AVRational{rate.den, rate.num}, 1};
 }
 
-// A frame, in units of an mp4 track timescale.
-std::int64_t mp4FrameSteps(VideoFrameRate rate, std::int64_t timescale) {
-    return rate.den * timescale / rate.num;
-}
-
-// Frames too long for the mp4 muxer's own track timescale are timed in the
-// frame rate's numerator (ticks) instead, the coarsest that is exact.
-// Returns 0 for the muxer's own.
-std::int64_t mp4TrackTimescale(VideoFrameRate rate) {
-    std::int64_t timescale = rate.num;
-    while (timescale < kMp4MinTrackTimescale) timescale *= 2;
-    return mp4FrameSteps(rate, timescale) < INT32_MAX ? 0 : rate.num;
-}
-
-const FormatSettings& settingsFor(VideoFormat format) {
-    for (const FormatSettings& s : kFormats) {
-        if (s.format == format) return s;
-    }
-    return kFormats[0];
+// The encoder's input picture.
+AVPixelFormat encoderPixels(VideoPixels pixels) {
+    return pixels == VideoPixels::Palette ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
 }
 
 // Temporary files are named FILE.tmp-PID-XXXXXX: the creator's process
@@ -233,6 +169,7 @@ bool createTempFile(const std::string& path, std::string& tempPath, int& lockFd,
 }  // namespace
 
 struct VideoWriterState {
+    const VideoFormatRow* row = nullptr;
     std::string tempPath;
     bool keepFile = false;      // set once the file has been renamed to its own name
     bool trailerOwed = false;   // the header is written and the trailer is not
@@ -249,7 +186,7 @@ struct VideoWriterState {
     std::int64_t nextPts = 0;    // frames given so far
     std::int64_t framePeriod = 1;  // one frame, in the encoder's time base
 
-    // GIF only: the palette's statistics, the palette, and the mapping.
+    // Paletted formats only: the palette's statistics, the palette, and the mapping.
     FilterChain paletteGen;
     FramePtr palette;
     FilterChain paletteUse;
@@ -356,37 +293,37 @@ bool encode(VideoWriter& writer, const AVFrame* frame, std::string& error) {
 }
 
 // A buffer source of BGRA pictures, for the palette filters.
-bool addPictureSource(AVFilterGraph* graph, const char* name, int width, int height,
-                      AVFilterContext*& source, std::string& error) {
+bool addPictureSource(const VideoFormatRow& row, AVFilterGraph* graph, const char* name, int width,
+                      int height, AVFilterContext*& source, std::string& error) {
     char args[160];
     std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/50:pixel_aspect=1/1",
                   width, height, static_cast<int>(AV_PIX_FMT_BGRA));
     const int status =
         avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), name, args, nullptr, graph);
     if (status < 0) {
-        error = "cannot set up the GIF palette filters: " + ffmpegError(status);
+        error = std::string("cannot set up the ") + row.name + " palette filters: " + ffmpegError(status);
         return false;
     }
     return true;
 }
 
-bool buildFilterChain(FilterChain& chain, const char* filterName, const char* options, int width,
-                      int height, bool paletteInput, std::string& error) {
+bool buildFilterChain(const VideoFormatRow& row, FilterChain& chain, const char* filterName,
+                      const char* options, int width, int height, bool paletteInput, std::string& error) {
     chain.graph.reset(avfilter_graph_alloc());
     if (!chain.graph) {
-        error = "out of memory for the GIF palette filters";
+        error = std::string("out of memory for the ") + row.name + " palette filters";
         return false;
     }
     AVFilterGraph* graph = chain.graph.get();
     const AVFilter* filter = avfilter_get_by_name(filterName);
     if (filter == nullptr) {
-        error = std::string("this machine's FFmpeg libraries have no '") + filterName +
-                "' filter, which .gif files need";
+        error = std::string("this machine's FFmpeg libraries have no '") + filterName + "' filter, which " +
+                row.extension + " files need";
         return false;
     }
-    if (!addPictureSource(graph, "pictures", width, height, chain.pictures, error)) return false;
+    if (!addPictureSource(row, graph, "pictures", width, height, chain.pictures, error)) return false;
     if (paletteInput &&
-        !addPictureSource(graph, "palette", kPaletteSide, kPaletteSide, chain.palette, error)) {
+        !addPictureSource(row, graph, "palette", kPaletteSide, kPaletteSide, chain.palette, error)) {
         return false;
     }
     AVFilterContext* middle = nullptr;
@@ -400,16 +337,18 @@ bool buildFilterChain(FilterChain& chain, const char* filterName, const char* op
     if (status >= 0) status = avfilter_link(middle, 0, chain.out, 0);
     if (status >= 0) status = avfilter_graph_config(graph, nullptr);
     if (status < 0) {
-        error = std::string("cannot set up the GIF filter '") + filterName + "': " + ffmpegError(status);
+        error = std::string("cannot set up the ") + row.name + " filter '" + filterName + "': " +
+                ffmpegError(status);
         return false;
     }
     return true;
 }
 
-bool pushToFilter(AVFilterContext* source, AVFrame* frame, std::string& error) {
+bool pushToFilter(const VideoFormatRow& row, AVFilterContext* source, AVFrame* frame, std::string& error) {
     const int status = av_buffersrc_add_frame_flags(source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (status < 0) {
-        error = "cannot pass a picture to the GIF palette filters: " + ffmpegError(status);
+        error = std::string("cannot pass a picture to the ") + row.name + " palette filters: " +
+                ffmpegError(status);
         return false;
     }
     return true;
@@ -429,7 +368,7 @@ bool makePalette(VideoWriterState& s, std::string& error) {
     FramePtr palette(av_frame_alloc());
     if (status >= 0 && palette) status = av_buffersink_get_frame(s.paletteGen.out, palette.get());
     if (status < 0 || !palette) {
-        error = "cannot make the GIF palette: " + ffmpegError(status);
+        error = std::string("cannot make the ") + s.row->name + " palette: " + ffmpegError(status);
         return false;
     }
     s.palette = std::move(palette);
@@ -438,16 +377,16 @@ bool makePalette(VideoWriterState& s, std::string& error) {
 }
 
 bool startPaletteMapping(VideoWriterState& s, std::string& error) {
-    if (!buildFilterChain(s.paletteUse, "paletteuse", kPaletteUseOptions, s.encoder->width,
+    if (!buildFilterChain(*s.row, s.paletteUse, "paletteuse", s.row->palette.useOptions, s.encoder->width,
                           s.encoder->height, true, error)) {
         return false;
     }
     s.palette->pts = 0;
     // One palette for the whole video: give it and close that input.
-    if (!pushToFilter(s.paletteUse.palette, s.palette.get(), error)) return false;
+    if (!pushToFilter(*s.row, s.paletteUse.palette, s.palette.get(), error)) return false;
     const int status = av_buffersrc_add_frame_flags(s.paletteUse.palette, nullptr, 0);
     if (status < 0) {
-        error = "cannot pass the palette to the GIF filters: " + ffmpegError(status);
+        error = std::string("cannot pass the palette to the ") + s.row->name + " filters: " + ffmpegError(status);
         return false;
     }
     s.mapped.reset(av_frame_alloc());
@@ -459,18 +398,18 @@ bool startPaletteMapping(VideoWriterState& s, std::string& error) {
     return true;
 }
 
-// A pixel whose new colour is within kGifHoldDistance (on every channel) of
+// A pixel whose new colour is within kHoldDistance (on every channel) of
 // the colour the previous frame shows keeps that one, so it stays
 // unchanged and the encoder leaves it out. The light ripples on the sea
 // floor change it a little in every frame, and the dithering turns such
 // small changes into flickering palette entries: holding them makes GIFs
 // about three times smaller, for an error of at most this many counts.
-constexpr int kGifHoldDistance = 8;
+constexpr int kHoldDistance = 8;
 
 bool holdNearlyUnchangedPixels(VideoWriterState& s, std::string& error) {
     const int status = av_frame_make_writable(s.mapped.get());
     if (status < 0) {
-        error = "cannot reuse a GIF frame: " + ffmpegError(status);
+        error = std::string("cannot reuse a ") + s.row->name + " frame: " + ffmpegError(status);
         return false;
     }
     AVFrame* frame = s.mapped.get();
@@ -487,7 +426,7 @@ bool holdNearlyUnchangedPixels(VideoWriterState& s, std::string& error) {
             bool near = true;
             for (int shift = 0; shift < 24 && near; shift += 8) {
                 near = std::abs(static_cast<int>((now >> shift) & 255) -
-                                static_cast<int>((before >> shift) & 255)) <= kGifHoldDistance;
+                                static_cast<int>((before >> shift) & 255)) <= kHoldDistance;
             }
             if (near) row[x] = shown[x];
         }
@@ -496,16 +435,17 @@ bool holdNearlyUnchangedPixels(VideoWriterState& s, std::string& error) {
     return true;
 }
 
-// Repeats the GIF frame shown last at even steps up to time `until` (in
-// centiseconds), so that no delay in between is longer than its field
-// holds. An unchanged picture costs the encoder a pixel or so.
+// Repeats the paletted frame shown last at even steps up to time `until`
+// (in the encoder's units), so that no delay in between is longer than the
+// format's delay field holds (a GIF's). An unchanged picture costs the encoder a pixel or so.
 bool holdShownPictureUntil(VideoWriter& writer, std::int64_t until, std::string& error) {
     VideoWriterState& s = *writer.state;
     AVFrame* shown = s.shownPicture.get();
     if (shown->buf[0] == nullptr) return true;  // nothing shown yet
     const std::int64_t from = shown->pts;
     const std::int64_t gap = until - from;
-    const std::int64_t pieces = (gap + kGifMaxDelay - 1) / kGifMaxDelay;
+    const std::int64_t maxDelay = s.row->clock.maxFrameDelay;
+    const std::int64_t pieces = maxDelay > 0 ? (gap + maxDelay - 1) / maxDelay : 1;
     for (std::int64_t piece = 1; piece < pieces; ++piece) {
         shown->pts = from + gap * piece / pieces;
         if (!encode(writer, shown, error)) return false;
@@ -521,18 +461,18 @@ bool encodeMapped(VideoWriter& writer, std::string& error) {
         const int status = av_buffersink_get_frame(s.paletteUse.out, s.mapped.get());
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
         if (status < 0) {
-            error = "cannot map a picture to the GIF palette: " + ffmpegError(status);
+            error = std::string("cannot map a picture to the ") + s.row->name + " palette: " + ffmpegError(status);
             return false;
         }
         if (!holdNearlyUnchangedPixels(s, error)) return false;
-        s.mapped->pts *= s.framePeriod;  // the frame's number, into centiseconds
+        s.mapped->pts *= s.framePeriod;  // the frame's number, into the encoder's units
         bool encoded = holdShownPictureUntil(writer, s.mapped->pts, error) &&
                        encode(writer, s.mapped.get(), error);
         av_frame_unref(s.shownPicture.get());
         if (encoded) {
             const int kept = av_frame_ref(s.shownPicture.get(), s.mapped.get());
             if (kept < 0) {
-                error = "cannot keep a GIF frame: " + ffmpegError(kept);
+                error = std::string("cannot keep a ") + s.row->name + " frame: " + ffmpegError(kept);
                 encoded = false;
             }
         }
@@ -541,15 +481,15 @@ bool encodeMapped(VideoWriter& writer, std::string& error) {
     }
 }
 
-bool openEncoder(VideoWriter& w, const FormatSettings& settings, VideoFrameRate rate, std::string& error) {
+bool openEncoder(VideoWriter& w, const VideoFormatRow& row, VideoFrameRate rate, std::string& error) {
     VideoWriterState& s = *w.state;
     const char* override = std::getenv("THALASSOR_VIDEO_ENCODER");
-    const std::string name = override != nullptr && override[0] != '\0' ? override : settings.encoder;
+    const std::string name = override != nullptr && override[0] != '\0' ? override : row.encoder;
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
     if (codec == nullptr) {
         error = "this machine's FFmpeg libraries have no '" + name + "' encoder, which " +
-                settings.extension + " files are written with (install a libavcodec that has it, "
-                "or choose another of .mp4, .webm and .gif)";
+                row.extension + " files are written with (install a libavcodec that has it, "
+                "or choose another of " + videoExtensionList("and") + ")";
         return false;
     }
     s.encoder.reset(avcodec_alloc_context3(codec));
@@ -560,8 +500,8 @@ bool openEncoder(VideoWriter& w, const FormatSettings& settings, VideoFrameRate 
     AVCodecContext* c = s.encoder.get();
     c->width = w.width;
     c->height = w.height;
-    c->pix_fmt = settings.encoderPixels;
-    const EncoderClock clock = encoderClock(w.format, rate);
+    c->pix_fmt = encoderPixels(row.pixels);
+    const EncoderClock clock = encoderClock(row, rate);
     c->time_base = clock.timeBase;
     s.framePeriod = clock.period;
     c->framerate = AVRational{rate.num, rate.den};
@@ -569,7 +509,7 @@ bool openEncoder(VideoWriter& w, const FormatSettings& settings, VideoFrameRate 
     c->gop_size = std::max(1, kKeyFrameSeconds * rate.num / rate.den);
     c->bit_rate = 0;  // constant quality, no bit rate target
     c->thread_count = static_cast<int>(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 1L, kMaxEncoderThreads));
-    if (settings.encoderPixels == AV_PIX_FMT_YUV420P) {
+    if (row.pixels == VideoPixels::Yuv420) {
         c->color_range = AVCOL_RANGE_MPEG;
         c->colorspace = AVCOL_SPC_BT709;
         c->color_primaries = AVCOL_PRI_BT709;
@@ -580,7 +520,7 @@ bool openEncoder(VideoWriter& w, const FormatSettings& settings, VideoFrameRate 
     // Options this encoder does not know stay unused (another encoder named
     // through the environment need not have them).
     AVDictionary* options = nullptr;
-    av_dict_parse_string(&options, settings.encoderOptions, "=", ":", 0);
+    av_dict_parse_string(&options, row.encoderOptions, "=", ":", 0);
     const int status = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (status < 0) {
@@ -592,46 +532,6 @@ bool openEncoder(VideoWriter& w, const FormatSettings& settings, VideoFrameRate 
 }
 
 }  // namespace
-
-bool videoFormatForPath(const std::string& path, VideoFormat& format) {
-    const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const FormatSettings& s : kFormats) {
-        if (extension == s.extension) {
-            format = s.format;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string& error) {
-    if (format == VideoFormat::Mp4 && (width % 2 != 0 || height % 2 != 0)) {
-        error = "an .mp4 video needs an even width and height, not " + std::to_string(width) + "x" +
-                std::to_string(height);
-        return false;
-    }
-    return true;
-}
-
-void fitVideoFrameSize(VideoFormat format, int& width, int& height) {
-    if (format != VideoFormat::Mp4) return;
-    width = std::max(2, width & ~1);
-    height = std::max(2, height & ~1);
-}
-
-bool checkVideoFrameRate(VideoFormat format, VideoFrameRate rate, std::string& error) {
-    if (format == VideoFormat::Mp4 && mp4FrameSteps(rate, rate.num) >= INT32_MAX) {
-        error = "an .mp4 video holds frames at most " + std::to_string(INT32_MAX - 1) +
-                " ticks apart, not " + std::to_string(rate.den);
-        return false;
-    }
-    return true;
-}
 
 bool openVideo(const std::string& path, VideoFormat format, int width, int height, VideoFrameRate rate,
                VideoWriter& out, std::string& error) {
@@ -652,17 +552,18 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     s.tempPath = tempPath;
     s.lockFd = lockFd;
 
-    const FormatSettings& settings = settingsFor(format);
+    const VideoFormatRow& row = videoFormatRow(format);
+    s.row = &row;
     AVFormatContext* container = nullptr;
-    int status = avformat_alloc_output_context2(&container, nullptr, settings.muxer, tempPath.c_str());
+    int status = avformat_alloc_output_context2(&container, nullptr, row.muxer, tempPath.c_str());
     if (status < 0 || container == nullptr) {
-        error = std::string("this machine's FFmpeg libraries cannot write ") + settings.extension +
+        error = std::string("this machine's FFmpeg libraries cannot write ") + row.extension +
                 " files: " + ffmpegError(status);
         abandonVideo(out);
         return false;
     }
     s.container.reset(container);
-    if (!openEncoder(out, settings, rate, error)) {
+    if (!openEncoder(out, row, rate, error)) {
         abandonVideo(out);
         return false;
     }
@@ -685,28 +586,27 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
         return false;
     }
     AVDictionary* muxerOptions = nullptr;
-    av_dict_parse_string(&muxerOptions, settings.muxerOptions, "=", ":", 0);
-    if (format == VideoFormat::Mp4 && mp4TrackTimescale(rate) > 0) {
-        av_dict_set_int(&muxerOptions, "video_track_timescale", mp4TrackTimescale(rate), 0);
-    }
+    av_dict_parse_string(&muxerOptions, row.muxerOptions, "=", ":", 0);
+    const std::int64_t trackTimescale = videoTrackTimescale(row, rate);
+    if (trackTimescale > 0) av_dict_set_int(&muxerOptions, row.track.option, trackTimescale, 0);
     status = avformat_write_header(container, &muxerOptions);
     av_dict_free(&muxerOptions);
     s.trailerOwed = status >= 0;
-    s.trailerOnAbandon = settings.trailerOnAbandon;
+    s.trailerOnAbandon = row.trailerOnAbandon;
     if (status < 0) {
         error = "cannot write '" + path + "': " + ffmpegError(status);
         abandonVideo(out);
         return false;
     }
 
-    if (settings.encoderPixels == AV_PIX_FMT_PAL8) {
-        if (!buildFilterChain(s.paletteGen, "palettegen", kPaletteGenOptions, width, height, false,
+    if (row.pixels == VideoPixels::Palette) {
+        if (!buildFilterChain(row, s.paletteGen, "palettegen", row.palette.genOptions, width, height, false,
                               error)) {
             abandonVideo(out);
             return false;
         }
     } else {
-        s.encoderFrame = allocatePicture(settings.encoderPixels, width, height, error);
+        s.encoderFrame = allocatePicture(encoderPixels(row.pixels), width, height, error);
         if (!s.encoderFrame) {
             abandonVideo(out);
             return false;
@@ -714,8 +614,6 @@ bool openVideo(const std::string& path, VideoFormat format, int width, int heigh
     }
     return true;
 }
-
-bool videoFormatHasPalette(VideoFormat format) { return format == VideoFormat::Gif; }
 
 bool addVideoPaletteSample(VideoWriter& writer, const VideoPicture& picture, std::string& error) {
     if (!writer.state || !writer.state->paletteGen.graph) {
@@ -725,7 +623,7 @@ bool addVideoPaletteSample(VideoWriter& writer, const VideoPicture& picture, std
     VideoWriterState& s = *writer.state;
     if (!convertForFilters(s, picture, error)) return false;
     s.rgbFrame->pts = s.samples++;
-    return pushToFilter(s.paletteGen.pictures, s.rgbFrame.get(), error);
+    return pushToFilter(*s.row, s.paletteGen.pictures, s.rgbFrame.get(), error);
 }
 
 bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::string& error) {
@@ -743,7 +641,8 @@ bool writeVideoFrame(VideoWriter& writer, const VideoPicture& picture, std::stri
         ok = ok && convertForFilters(s, picture, error);
         if (ok) {
             s.rgbFrame->pts = s.nextPts;
-            ok = pushToFilter(s.paletteUse.pictures, s.rgbFrame.get(), error) && encodeMapped(writer, error);
+            ok = pushToFilter(*s.row, s.paletteUse.pictures, s.rgbFrame.get(), error) &&
+                 encodeMapped(writer, error);
         }
     } else {
         ok = convertPicture(picture, s.encoderFrame.get(), s.toEncoder, error);
@@ -776,7 +675,9 @@ bool completeVideo(VideoWriter& writer, std::string& error) {
     if (s.paletteUse.graph) {
         const int status = av_buffersrc_add_frame_flags(s.paletteUse.pictures, nullptr, 0);
         ok = status >= 0 && encodeMapped(writer, error);
-        if (status < 0) error = "cannot finish the GIF palette mapping: " + ffmpegError(status);
+        if (status < 0) {
+            error = std::string("cannot finish the ") + s.row->name + " palette mapping: " + ffmpegError(status);
+        }
         // The muxer shows the last frame as long as the one before it: as
         // long as a frame when that one was repeated too. A lone frame is a
         // still picture with no delay, however long its period.

@@ -1,5 +1,5 @@
-// Video files drawn by thalassor-render, written through FFmpeg's libraries:
-// H.264 in MP4, VP9 in WebM or an animated GIF, chosen by the file name.
+// Video files drawn by thalassor-render, written through FFmpeg's libraries
+// in the format the file name asks for (see video_formats.h).
 //
 // The file is written under a temporary name in the same directory and
 // renamed only when it is complete, so a failed or abandoned video leaves
@@ -13,32 +13,7 @@
 #include <memory>
 #include <string>
 
-enum class VideoFormat { Mp4, WebM, Gif };
-
-// The format a file name asks for by its extension (.mp4, .webm, .gif, in
-// any letter case); false when it asks for none of them.
-bool videoFormatForPath(const std::string& path, VideoFormat& format);
-
-// Checks a frame size against what the format can store; false with a
-// message naming the size otherwise (H.264 in 4:2:0 needs even sides).
-bool checkVideoFrameSize(VideoFormat format, int width, int height, std::string& error);
-
-// Makes a frame size one the format can store: for H.264 an odd side is
-// made even, one pixel less (2 for 1).
-void fitVideoFrameSize(VideoFormat format, int& width, int& height);
-
-// Frames per second as a fraction, so 50 / 3 stays exact.
-struct VideoFrameRate {
-    int num = 50;
-    int den = 1;
-};
-
-// Checks that the format can time frames of this rate exactly; false with
-// a message naming the limit otherwise. Of the rates 50 / K (K ticks a
-// frame, K up to INT32_MAX) only K = INT32_MAX fails, for .mp4: its muxer
-// takes no step of that many units from one frame to the next. A GIF frame
-// longer than a GIF delay holds (655.35 s) is written as repeats of it.
-bool checkVideoFrameRate(VideoFormat format, VideoFrameRate rate, std::string& error);
+#include "tools/video_formats.h"
 
 // One drawn picture of the video's size: RGB bytes with a fourth byte per
 // pixel that is ignored (the window shows no alpha), rows from the bottom up
@@ -70,9 +45,8 @@ struct VideoWriter {
 bool openVideo(const std::string& path, VideoFormat format, int width, int height,
                VideoFrameRate rate, VideoWriter& out, std::string& error);
 
-// A GIF has one palette for all its frames, made from sample pictures given
-// before the first frame (a few spread over the whole video are enough).
-bool videoFormatHasPalette(VideoFormat format);
+// A sample picture for the palette of a format that has one, given before
+// the first frame (a few spread over the whole video are enough).
 bool addVideoPaletteSample(VideoWriter& writer, const VideoPicture& picture, std::string& error);
 
 // Converts, encodes and writes one frame.

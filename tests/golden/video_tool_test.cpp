@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -887,6 +888,149 @@ TEST(VideoWriter, ShowsEveryPixelWhateverItsFourthByte) {
             lost += std::abs(red - 200) > 24 || std::abs(green - rgbx[i + 1]) > 24 || std::abs(blue - 40) > 24;
         }
         EXPECT_EQ(lost, 0) << "pixels that lost their colour, of " << 64 * 48;
+    }
+}
+
+// Whitespace runs made one space, so that a phrase may be found wherever
+// the help breaks its lines.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (space && (out.empty() || out.back() == ' ')) continue;
+        out += space ? ' ' : c;
+    }
+    return out;
+}
+
+// The largest K for which the format takes frames K ticks apart (its
+// limits refuse every larger one).
+int largestEvery(VideoFormat format) {
+    std::string error;
+    std::int64_t taken = 1, refused = std::int64_t(INT32_MAX) + 1;
+    while (refused - taken > 1) {
+        const std::int64_t k = (taken + refused) / 2;
+        (checkVideoFrameRate(format, VideoFrameRate{50, static_cast<int>(k)}, error) ? taken : refused) = k;
+    }
+    return static_cast<int>(taken);
+}
+
+// A row of the format table is all a format needs: whatever a row lacks
+// (a name for the messages, an encoder, a size rule its encoder needs, a
+// clock that times its longest frames, a palette for its pixels, a case
+// of its own in the read-back tests above) fails here for that row.
+TEST(VideoFormats, EveryRowHoldsWhatItsVideosNeed) {
+    TempDir dir;
+    std::vector<std::string> extensions;
+    for (const VideoFormatRow& row : kVideoFormats) {
+        const std::string extension = row.extension != nullptr ? row.extension : "";
+        SCOPED_TRACE("the row of '" + extension + "'");
+        ASSERT_TRUE(extension.size() > 1 && extension[0] == '.');
+        EXPECT_EQ(std::find(extensions.begin(), extensions.end(), extension), extensions.end())
+            << "two rows of one extension";
+        extensions.push_back(extension);
+        EXPECT_EQ(&videoFormatRow(row.format), &row) << "its format is another row's";
+
+        // A file name finds it, in any letter case.
+        std::string upper = extension;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& name : {"clip" + extension, "a.b/clip" + upper}) {
+            VideoFormat found = row.format == VideoFormat::Mp4 ? VideoFormat::Gif : VideoFormat::Mp4;
+            EXPECT_TRUE(videoFormatForPath(name, found) && found == row.format) << name;
+        }
+
+        for (const char* text : {row.aVideo, row.name, row.codecLabel, row.muxer, row.muxerOptions,
+                                 row.encoder, row.encoderOptions}) {
+            ASSERT_NE(text, nullptr) << "a text left out";
+        }
+        EXPECT_NE(std::string(row.aVideo).find(extension), std::string::npos) << row.aVideo;
+        EXPECT_NE(std::string(row.name), "");
+        EXPECT_EQ(row.pixels == VideoPixels::Palette,
+                  row.palette.genOptions != nullptr && row.palette.useOptions != nullptr)
+            << "palette filters for the pixels";
+        EXPECT_EQ(row.track.option != nullptr, row.track.floor > 0 && row.track.stepLimit > 1)
+            << "a track rule given in part";
+
+        // The read-back tests take the formats from their own table.
+        const auto readBack = std::find_if(std::begin(kFormats), std::end(kFormats), [&](const FormatCase& c) {
+            return c.file == "clip" + extension;
+        });
+        EXPECT_NE(readBack, std::end(kFormats)) << "no read-back case clip" << extension;
+
+        // An odd size, made one it can store, is written at that size; one it
+        // would change is refused as it is.
+        int width = 33, height = 25;
+        fitVideoFrameSize(row.format, width, height);
+        std::string error;
+        EXPECT_TRUE(checkVideoFrameSize(row.format, width, height, error)) << error;
+        if (width != 33 || height != 25) {
+            EXPECT_FALSE(checkVideoFrameSize(row.format, 33, 25, error));
+            EXPECT_NE(error.find(row.aVideo), std::string::npos) << error;
+        }
+        const std::string path = dir.file("clip" + extension);
+        VideoWriter writer;
+        ASSERT_TRUE(openVideo(path, row.format, width, height, VideoFrameRate{50, 1}, writer, error)) << error;
+        const std::vector<unsigned char> rgbx(static_cast<std::size_t>(width) * height * 4, 128);
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_TRUE(writeVideoFrame(writer, VideoPicture{rgbx.data(), width, height}, error)) << error;
+        }
+        ASSERT_TRUE(finishVideo(writer, error)) << error;
+        ProbedVideo video;
+        ASSERT_TRUE(probeVideo(path, {}, video, error)) << error;
+        EXPECT_EQ(video.width, width);
+        EXPECT_EQ(video.height, height);
+        if (readBack != std::end(kFormats)) {
+            EXPECT_EQ(video.codec, readBack->codec);
+        }
+        std::filesystem::remove(path);
+
+        // The farthest apart its limits let frames be, they keep their times;
+        // a limit it refuses by names the format.
+        const int every = largestEvery(row.format);
+        if (every < INT32_MAX) {
+            EXPECT_FALSE(checkVideoFrameRate(row.format, VideoFrameRate{50, every + 1}, error));
+            EXPECT_NE(error.find(row.aVideo), std::string::npos) << error;
+        }
+        SCOPED_TRACE("every " + std::to_string(every));
+        bool written = false;
+        writeColouredFrames(path, every, written);
+        if (written) expectFramesEveryPeriod(path, every / 50.0);
+        std::filesystem::remove(path);
+    }
+}
+
+// What the help and the messages say of the formats comes from the rows,
+// so a new row reaches each of them.
+TEST_F(VideoTool, TheHelpAndTheMessagesNameEveryFormat) {
+    const ToolRun help = render({"--help"});
+    ASSERT_EQ(help.status, 0) << help.output;
+    const std::string shown = oneLine(help.output);
+    const std::size_t own = shown.find("format's own (");
+    ASSERT_NE(own, std::string::npos) << shown;
+    const std::string encoders = shown.substr(own, shown.find(')', own) - own);
+    const std::size_t even = shown.find("odd side made even for ");
+    const std::string evened = even == std::string::npos ? "" : shown.substr(even, shown.find(')', even) - even);
+
+    const ToolRun unknown = render({"--video", out + "/clip.avi", script});
+    EXPECT_EQ(unknown.status, 2) << unknown.output;
+    setenv("THALASSOR_VIDEO_ENCODER", "no-such-encoder", 1);
+    const ToolRun noEncoder = render({"--ticks", "1", "--video", out + "/clip" + kVideoFormats[0].extension, script});
+    unsetenv("THALASSOR_VIDEO_ENCODER");
+    EXPECT_EQ(noEncoder.status, 2) << noEncoder.output;
+    const std::size_t another = noEncoder.output.find("choose another of ");
+    ASSERT_NE(another, std::string::npos) << noEncoder.output;
+    const std::string others = noEncoder.output.substr(another);
+
+    for (const VideoFormatRow& row : kVideoFormats) {
+        SCOPED_TRACE(row.extension);
+        const std::string file = std::string("FILE") + row.extension;
+        const std::string label = row.codecLabel;
+        EXPECT_NE(shown.find(label.empty() ? file : file + " (" + label + ")"), std::string::npos) << shown;
+        EXPECT_NE(encoders.find(row.encoder), std::string::npos) << encoders;
+        EXPECT_EQ(evened.find(row.extension) != std::string::npos, row.size == VideoSizeRule::EvenSides)
+            << "'" << evened << "'";
+        EXPECT_NE(unknown.output.find(row.extension), std::string::npos) << unknown.output;
+        EXPECT_NE(others.find(row.extension), std::string::npos) << others;
     }
 }
 
