@@ -146,6 +146,7 @@ def main():
         scripts.mkdir(parents=True)
         bin_dir.mkdir()
         shutil.copy(sys.argv[1], scripts / "test.sh")
+        shutil.copy(Path(sys.argv[1]).parent / "common.sh", scripts / "common.sh")
         (root / "CMakeLists.txt").write_text("")
         for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh", scripts / "test-windows.sh",
                      bin_dir / "cmake", bin_dir / "ctest"):
