@@ -192,7 +192,7 @@ def main():
     here = Path(sys.argv[1]).parent
     answers = [(name, ["--help"], 0, "Usage" if name == "build-windows.sh" else "")
                for name in ("build-windows.sh", "test-windows.sh", "package-deb.sh", "fuzz.sh",
-                            "test.sh", "install-deps.sh", "update-clip.sh")]
+                            "test.sh", "install-deps.sh", "update.sh")]
     answers += [("test-windows.sh", ["--build-dir"], 2, "--build-dir needs a directory"),
                 ("test-windows.sh", ["--native-build-dir"], 2, "--native-build-dir needs a directory"),
                 ("install-deps.sh", ["/nonexistent/list.txt"], 2,
