@@ -6,6 +6,9 @@
 # BUILD_DIR is then the Linux build that gives the world record's layout.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+case "${1:-}" in
+  -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 windows=0
 if [ "${1:-}" = "--windows" ]; then windows=1; shift; fi
 seconds="${1:-60}"
