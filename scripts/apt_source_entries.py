@@ -90,6 +90,9 @@ def same_archive(a, b):
 
 
 def main():
+    if any(a in ("-h", "--help") for a in sys.argv[1:]):
+        print(__doc__.strip())
+        return
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     archive, sources_list, parts_dir = sys.argv[1:]

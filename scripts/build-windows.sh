@@ -16,7 +16,7 @@
 #                    the freeglut build and of Wine's prefix)
 #   --no-zip         build only
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build-windows"
 make_zip=1
 while [ $# -gt 0 ]; do
@@ -24,11 +24,10 @@ while [ $# -gt 0 ]; do
     --build-dir) [ $# -ge 2 ] || { echo "build-windows.sh: --build-dir needs a directory" >&2; exit 2; }
                  build="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
     --no-zip) make_zip=0; shift ;;
-    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "build-windows.sh: unknown argument '$1'; try --help" >&2; exit 2 ;;
   esac
 done
-jobs="$(nproc 2>/dev/null || echo 2)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 "$root/scripts/install-deps.sh" "$root/scripts/windows-packages.txt"

@@ -248,6 +248,9 @@ def generate():
 
 
 def main():
+    if any(a in ("-h", "--help") for a in sys.argv[1:]):
+        print(__doc__.strip())
+        return
     args = sys.argv[1:]
     check = "--check" in args
     args = [a for a in args if a != "--check"]

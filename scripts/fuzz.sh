@@ -9,14 +9,13 @@
 # New inputs collect in DIR/fuzz/corpus/<target>, crashes in
 # DIR/fuzz/fuzz-artifacts/. For a long run, see docs/reliability.md.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build-fuzz"
 seconds=25
 werror=OFF
 
 usage() {
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+  script_help "$0"
 }
 
 while [ $# -gt 0 ]; do

@@ -5,16 +5,18 @@
 # --windows measures the Windows build (build-windows/) under Wine instead;
 # BUILD_DIR is then the Linux build that gives the world record's layout.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+case "${1:-}" in
+  -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 windows=0
 if [ "${1:-}" = "--windows" ]; then windows=1; shift; fi
 seconds="${1:-60}"
 build="${2:-$root/build}"
-jobs="$(nproc 2>/dev/null || echo 2)"
 
 "$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" "$root/scripts/test-packages.txt"
 # The frame counter is a test target: a build run.sh made has none.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_BUILD_TESTS=ON >/dev/null
+configure_build "$build" -DTHALASSOR_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target thalassor thalassor-texture-files thalassor_swap_counter >/dev/null
 if [ "$windows" -eq 1 ]; then
   "$root/scripts/build-windows.sh" --no-zip >/dev/null

@@ -18,14 +18,13 @@
 #         its base is kept there for the next run (piuparts brings it up to
 #         date). piuparts needs root: sudo is used otherwise.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 work="$root/build-deb"
 test_it=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --help|-h) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --help|-h) script_help "$0"; exit 0 ;;
     --test) test_it=1; shift ;;
     *) echo "package-deb.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac

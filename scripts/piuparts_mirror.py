@@ -51,6 +51,9 @@ def options(entries, release):
 
 
 def main():
+    if any(a in ("-h", "--help") for a in sys.argv[1:]):
+        print(__doc__.strip())
+        return
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     release, sources_list, parts_dir = sys.argv[1:]

@@ -8,8 +8,7 @@
 # --xvfb: start it on a virtual screen (xvfb-run), as on a machine without one.
 # A relative THALASSOR_RECORD names a file in the folder run.sh started in.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 xvfb=0
 if [ "${1:-}" = --xvfb ]; then
   xvfb=1
@@ -49,7 +48,7 @@ options=()
 if [ ! -f "$root/build/CMakeCache.txt" ]; then
   options=(-DTHALASSOR_BUILD_TESTS=OFF -DTHALASSOR_BUILD_BENCHMARKS=OFF)
 fi
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+configure_build "$root/build" "${options[@]}"
 # The tools too, for the README's recording commands; they build quickly.
 cmake --build "$root/build" -j "$jobs" --target thalassor thalassor-texture-files \
   thalassor-trace thalassor-render thalassor-compare thalassor-textures

@@ -9,7 +9,7 @@
 #   --build-dir DIR         the Windows build (default build-windows/)
 #   --native-build-dir DIR  the Linux build to compare with (default build/)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build-windows"
 native="$root/build"
 while [ $# -gt 0 ]; do
@@ -18,11 +18,10 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "test-windows.sh: $1 needs a directory" >&2; exit 2; }
       if [ "$1" = --build-dir ]; then build="$2"; else native="$2"; fi
       shift 2 ;;
-    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
     *) break ;;
   esac
 done
-jobs="$(nproc 2>/dev/null || echo 2)"
 
 "$root/scripts/build-windows.sh" --build-dir "$build"
 

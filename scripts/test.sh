@@ -17,12 +17,11 @@
 # that the suite is known to pass for an ordinary user as well (from a copy
 # of the sources in a temporary folder when nobody cannot read them here).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 quick=0
 
 usage() {
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+  script_help "$0"
 }
 
 while [ $# -gt 0 ]; do
@@ -78,7 +77,7 @@ stage() {
 # Tests and benchmarks are asked for by name: run.sh configures build/
 # without them.
 normal_build() {
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHALASSOR_WERROR=ON \
+  configure_build "$root/build" -DTHALASSOR_WERROR=ON \
       -DTHALASSOR_BUILD_TESTS=ON -DTHALASSOR_BUILD_BENCHMARKS=ON &&
     cmake --build "$root/build" -j "$jobs" &&
     run_ctest "$root/build"

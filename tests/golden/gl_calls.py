@@ -211,7 +211,7 @@ def header(golden_dir, name):
     ticks, textures, script = read_cases(golden_dir)[name]
     return [HEADER + "GL calls of the golden frame '%s': thalassor-render --ticks %s, %s, "
             "scripts/%s" % (name, ticks, textures, script),
-            HEADER + "Recorded with apitrace by scripts/update-golden.sh; do not edit."]
+            HEADER + "Recorded with apitrace by scripts/update.sh gl-calls; do not edit."]
 
 
 def check(lines, golden_dir, name):
@@ -221,7 +221,7 @@ def check(lines, golden_dir, name):
         with open(path) as f:
             expected = [line.rstrip("\n") for line in f if not line.startswith(HEADER)]
     except FileNotFoundError:
-        return "%s: no recorded calls in %s (scripts/update-golden.sh writes them)" % (name, path)
+        return "%s: no recorded calls in %s (scripts/update.sh gl-calls writes them)" % (name, path)
     for number, (want, got) in enumerate(zip(expected, lines), start=1):
         if want != got:
             before = expected[number - 2] if number > 1 else "(the start of the recording)"

@@ -31,7 +31,7 @@ struct GoldenCase {
     std::string script;
 };
 
-// The same list scripts/update-golden.sh draws the references from.
+// The same list scripts/update.sh golden draws the references from.
 std::vector<GoldenCase> readCases() {
     std::vector<GoldenCase> cases;
     std::ifstream in(kGoldenDir + "/cases.txt");

@@ -35,6 +35,17 @@ TOOL_FILES = ["usr/bin/" + tool for tool in checks.TOOLS] + \
              ["usr/share/man/man1/%s.1.gz" % tool for tool in checks.TOOLS]
 
 
+def case_fields(path, name):
+    """The words after NAME on its line of a case list (trace-cases.txt,
+    cases.txt), so that the cases are written in one place."""
+    with open(os.path.join(SOURCE, path)) as f:
+        for line in f:
+            fields = line.split()
+            if fields and fields[0] == name:
+                return fields[1:]
+    raise AssertionError("%s has no case '%s'" % (path, name))
+
+
 def run(args, **kwargs):
     done = checks.run(args, **kwargs)
     if done.returncode != 0:
@@ -183,10 +194,9 @@ class InstalledTools(unittest.TestCase):
                 self.assertTrue(made.read() == packaged.read(), "%s differs" % name)
 
     def test_trace_tool_reproduces_the_recorded_traces(self):
-        # Cases and options as in tests/tools/CMakeLists.txt: a drive with
-        # every bubble, and the demo mode over 2700 ticks.
-        for name, options in (("drive", ["--bubbles", "--ticks", "200", "--every", "10"]),
-                              ("demo", ["--ticks", "2700", "--every", "20"])):
+        # A drive with every bubble, and the demo mode over 2700 ticks.
+        for name in ("drive", "demo"):
+            options = case_fields("tests/tools/trace-cases.txt", name)
             with self.subTest(trace=name):
                 run([sys.executable, os.path.join(SOURCE, "tests/tools/trace_regression.py"),
                      self.tool("thalassor-trace"),
@@ -194,16 +204,17 @@ class InstalledTools(unittest.TestCase):
                      os.path.join(SOURCE, "tests/tools/expected/%s.jsonl" % name)] + options)
 
     def test_render_tool_draws_the_golden_close_up_with_the_packaged_textures(self):
-        # As tests/golden/cases.txt has it: close-up, 60 ticks, textured;
-        # without --textures (from a directory without them) it finds the
-        # packaged ones by itself.
+        # The textured close-up; without --textures (from a directory
+        # without them) it finds the packaged ones by itself.
+        ticks, kind, script = case_fields("tests/golden/cases.txt", "close-up")
+        self.assertEqual(kind, "textured")
         images = os.path.join(SOURCE, "tests/golden/images")
         compare = self.tool("thalassor-compare")
         for textures in (["--textures", os.path.join(ROOT, "usr/share/games/thalassor")], []):
             with self.subTest(textures=textures):
                 out = os.path.join(self.scratch, "close-up.png")
-                done = checks.run([self.tool("thalassor-render"), "--ticks", "60"] + textures +
-                                  ["--out", out, os.path.join(SOURCE, "tests/golden/scripts/close-up.txt")],
+                done = checks.run([self.tool("thalassor-render"), "--ticks", ticks] + textures +
+                                  ["--out", out, os.path.join(SOURCE, "tests/golden/scripts", script)],
                                   cwd=self.scratch)
                 self.assertEqual((done.returncode, done.stderr.decode(errors="replace")), (0, ""))
                 self.assertEqual(

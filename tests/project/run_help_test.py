@@ -65,6 +65,7 @@ def main():
         tmp = Path(tmp)
         (tmp / "scripts").mkdir()
         shutil.copy(run_sh, tmp / "scripts" / "run.sh")
+        shutil.copy(Path(run_sh).parent / "common.sh", tmp / "scripts" / "common.sh")
         (tmp / "scripts" / "install-deps.sh").write_text("#!/bin/sh\nexit 0\n")
         (tmp / "bin").mkdir()
         (tmp / "bin" / "cmake").write_text("#!/bin/sh\nexit 0\n")

@@ -92,6 +92,7 @@ def main():
         for folder in (root / "scripts", root / "build" / "app", bin_dir, caller):
             folder.mkdir(parents=True)
         shutil.copy(sys.argv[1], root / "scripts" / "run.sh")
+        shutil.copy(Path(sys.argv[1]).parent / "common.sh", root / "scripts" / "common.sh")
         fakes = {root / "scripts" / "install-deps.sh": FAKE.format(name="install-deps.sh"),
                  bin_dir / "cmake": FAKE.format(name="cmake"),
                  bin_dir / "xvfb-run": FAKE_XVFB_RUN,

@@ -152,6 +152,7 @@ def main():
         scripts.mkdir(parents=True)
         bin_dir.mkdir()
         shutil.copy(sys.argv[1], scripts / "test.sh")
+        shutil.copy(Path(sys.argv[1]).parent / "common.sh", scripts / "common.sh")
         (root / "CMakeLists.txt").write_text("")
         for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh", scripts / "test-windows.sh",
                      bin_dir / "cmake", bin_dir / "ctest"):
@@ -197,7 +198,7 @@ def main():
     here = Path(sys.argv[1]).parent
     answers = [(name, ["--help"], 0, "Usage" if name == "build-windows.sh" else "")
                for name in ("build-windows.sh", "test-windows.sh", "package-deb.sh", "fuzz.sh",
-                            "test.sh", "install-deps.sh", "update-clip.sh")]
+                            "test.sh", "install-deps.sh", "update.sh")]
     answers += [("test-windows.sh", ["--build-dir"], 2, "--build-dir needs a directory"),
                 ("test-windows.sh", ["--native-build-dir"], 2, "--native-build-dir needs a directory"),
                 ("install-deps.sh", ["/nonexistent/list.txt"], 2,

@@ -89,7 +89,7 @@ def main():
         (tree / "scripts").mkdir(parents=True)
         (tree / "cmake").mkdir()
         (tree / "cmake" / "mingw-w64-x86_64.cmake").write_text("")
-        for name in ("build-windows.sh", "apt_source_entries.py"):
+        for name in ("build-windows.sh", "common.sh", "apt_source_entries.py"):
             shutil.copy(scripts / name, tree / "scripts" / name)
         bin_dir.mkdir()
         fakes = {bin_dir / "apt-get": FAKE_APT, bin_dir / "apt-cache": FAKE_APT,

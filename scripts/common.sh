@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# What the scripts share, sourced by them rather than run:
+#
+#   . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+#
+# sets root (the source folder, this file's parent's parent) and jobs (one
+# build job per core, as nproc counts them), and defines
+#   configure_build DIR [CMAKE OPTIONS...]  configure DIR as build/ is:
+#                                           RelWithDebInfo, plus the options
+#   script_help FILE                        print FILE's opening comment, its
+#                                           help text
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case "${1:-}" in
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  esac
+  echo "common.sh: the other scripts source this file; it does nothing run (try --help)" >&2
+  exit 2
+fi
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+configure_build() {
+  local build="$1"; shift
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
+# The help text is the comment from the second line to the first line of code.
+script_help() {
+  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$1"
+}

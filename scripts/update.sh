@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Brings the recorded expectations up to date with the current code,
+# building in the build folder what each one needs:
+#
+#   scripts/update.sh [--build-dir DIR] WHAT...
+#
+#   traces       the recorded traces in tests/tools/expected, one for each
+#                line of tests/tools/trace-cases.txt; then checks that they
+#                show what they are for (check_expected_traces.py)
+#   golden       the golden pictures in tests/golden/images, one for each
+#                line of tests/golden/cases.txt (the README shows them),
+#                and the renderer that drew them, in renderer.txt
+#   gl-calls     the GL calls of each golden frame, in tests/golden/gl-calls
+#                (recorded with apitrace)
+#   recordings   the checkpoints of the recordings kept as fixtures (those
+#                tests/tools/kept-recordings.txt lists to verify), restamped
+#                with the states the current code replays; events stay
+#   clip         the README's animated clip, docs/clip.gif, drawn from
+#                docs/clip.txt (it should stay well under 1 MB)
+#   screenshots  the program's own window on Xvfb, in docs/screenshots
+#                (the Windows ones: scripts/window-screenshots.py --windows)
+#   all          all of these, in this order
+#
+#   --build-dir DIR  the build to use and bring up to date (default build/)
+#
+# Read the differences (git diff) and look at every changed picture before
+# committing: the tests accept whatever these files hold.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build="$root/build"
+parts=()
+all_parts=(traces golden gl-calls recordings clip screenshots)
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
+    --build-dir)
+      [ $# -ge 2 ] || { echo "update.sh: --build-dir needs a directory" >&2; exit 2; }
+      build="$2"; shift 2 ;;
+    all) parts+=("${all_parts[@]}"); shift ;;
+    traces|golden|gl-calls|recordings|clip|screenshots) parts+=("$1"); shift ;;
+    *) echo "update.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
+  esac
+done
+if [ "${#parts[@]}" -eq 0 ]; then
+  echo "update.sh: say what to update: ${all_parts[*]} or all (try --help)" >&2
+  exit 2
+fi
+
+golden="$root/tests/golden"
+render="$build/tools/thalassor-render"
+trace="$build/tools/thalassor-trace"
+# The empty texture folder of the untextured pictures, removed however the
+# run ends.
+empty=""
+trap '[ -z "$empty" ] || rm -rf "$empty"' EXIT
+
+# An existing build keeps its configuration; a new one gets CMake's default.
+build_targets() {
+  cmake -S "$root" -B "$build" >/dev/null
+  cmake --build "$build" -j "$jobs" --target "$@" >/dev/null
+}
+
+# The names of the golden cases, in the order of cases.txt.
+golden_names() {
+  local name _
+  while read -r name _; do
+    case "$name" in ''|'#'*) continue ;; esac
+    echo "$name"
+  done < "$golden/cases.txt"
+}
+
+update_traces() {
+  local dir="$root/tests/tools" name options
+  build_targets thalassor-trace
+  while read -r name options; do
+    case "$name" in ''|'#'*) continue ;; esac
+    # The options are words of their own.
+    "$trace" $options "$dir/scripts/$name.txt" > "$dir/expected/$name.jsonl"
+    echo "traced $name.jsonl"
+  done < "$dir/trace-cases.txt"
+  python3 "$dir/check_expected_traces.py" "$dir/expected"
+}
+
+update_golden() {
+  local name ticks textures script texture_dir
+  build_targets thalassor-render thalassor-texture-files
+  empty="$(mktemp -d)"
+  mkdir -p "$golden/images"
+  while read -r name ticks textures script; do
+    case "$name" in ''|'#'*) continue ;; esac
+    case "$textures" in
+      textured) texture_dir="$build/app" ;;
+      untextured) texture_dir="$empty" ;;
+      *) echo "cases.txt: '$name': TEXTURES must be textured or untextured, not '$textures'" >&2; exit 2 ;;
+    esac
+    "$render" --ticks "$ticks" --textures "$texture_dir" \
+      --out "$golden/images/$name.png" "$golden/scripts/$script"
+    echo "drew $name.png"
+  done < "$golden/cases.txt"
+  # Pictures from the same renderer are compared byte for byte.
+  "$render" --gl-info > "$golden/images/renderer.txt"
+  echo "drawn by: $(tr '\n' ' ' < "$golden/images/renderer.txt")"
+}
+
+update_gl_calls() {
+  local names
+  build_targets thalassor-render thalassor-texture-files
+  mapfile -t names < <(golden_names)
+  python3 "$golden/gl_calls.py" record "$render" "$build/app" "$golden" "${names[@]}"
+}
+
+update_recordings() {
+  build_targets thalassor-trace
+  python3 "$root/tests/tools/kept_recordings.py" restamp "$trace" "$root"
+}
+
+update_clip() {
+  build_targets thalassor-render thalassor-texture-files
+  # 25 frames a second at 360 x 270: smooth enough, and small.
+  "$render" --textures "$build/app" --size 360x270 --every 2 \
+    --video "$root/docs/clip.gif" "$root/docs/clip.txt"
+  echo "drew docs/clip.gif: $(stat -c %s "$root/docs/clip.gif") bytes"
+}
+
+update_screenshots() {
+  local targets=(thalassor thalassor-texture-files)
+  # With the tests configured, the frame counter lets the screenshots wait
+  # for drawn frames.
+  cmake -S "$root" -B "$build" >/dev/null
+  if grep -q '^THALASSOR_BUILD_TESTS:BOOL=ON$' "$build/CMakeCache.txt"; then
+    targets+=(thalassor_swap_counter)
+  fi
+  build_targets "${targets[@]}"
+  python3 "$root/scripts/window-screenshots.py" "$build" "$root/docs/screenshots"
+}
+
+for part in "${parts[@]}"; do
+  "update_${part//-/_}"
+done
