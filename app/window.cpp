@@ -4,6 +4,7 @@
 
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/program_state.h"
 #include "app/recorder.h"
 #include "app/window_setup.h"
 #include "render/camera.h"
@@ -21,7 +22,7 @@ void reshapeCallback(int width, int height) {
     recordEvent(ReplayEventKind::Reshape, width, height);
     onReshape(width, height);
     // A minimised window (height 0) keeps the size it had.
-    if (height != 0) world.window = {width, height};
+    if (height != 0) program.window = {width, height};
 }
 void keyboardCallback(unsigned char key, int x, int y) {
     recordEvent(ReplayEventKind::Keyboard, key);
@@ -94,6 +95,6 @@ void attachPopupMenu() {
 
 void onDisplay() {
     recordFrame(refreshDisplayPose());
-    drawScene(world);
+    drawScene(world, SceneTextures{program.sandTextureLoaded != 0, program.surfaceTextureLoaded != 0});
     glutSwapBuffers();
 }

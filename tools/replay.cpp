@@ -7,6 +7,7 @@
 
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/program_state.h"
 #include "app/scene_state.h"
 #include "replay/state_hash.h"
 #include "sim/tick.h"
@@ -223,7 +224,7 @@ private:
             missing(tick, lastLine_, currentLine_);
             return false;
         }
-        const std::uint64_t replayed = stateHash(tick, scratch_);
+        const std::uint64_t replayed = stateHash(tick, program, scratch_);
         if (replayed != pending_->hash) {
             outcome_.result = VerifyOutcome::Result::Differs;
             outcome_.differing = *pending_;

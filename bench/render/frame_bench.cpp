@@ -66,7 +66,7 @@ void frame(benchmark::State& state) {
     }
     for (auto _ : state) {
         refreshDisplayPose();
-        drawScene(world);
+        drawScene(world, sceneTextures(setup));
         glFinish();
     }
     state.counters["bubbles"] = countActive();

@@ -24,6 +24,7 @@
 
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/program_state.h"
 #include "app/recorder.h"
 #include "app/scene_state.h"
 #include "replay/world_json.h"
@@ -60,7 +61,7 @@ std::string stateNow() {
     WorldJsonOptions options;
     options.bubbleSlots = true;
     options.shadow = true;
-    appendWorldJson(out, 0, options);
+    appendWorldJson(out, 0, program, options);
     return out + " rng " + std::to_string(randomState());
 }
 
@@ -86,6 +87,7 @@ protected:
     static void fresh() {
         finishRecording();
         resetWorld();
+        resetProgramState();
         initSceneState();
         startClock(kTickMs);
         quits = 0;
@@ -114,8 +116,8 @@ protected:
     }
     static void reshape(int w, int h) {
         recordEvent(ReplayEventKind::Reshape, w, h);
-        world.window.width = w;
-        world.window.height = h;
+        program.window.width = w;
+        program.window.height = h;
     }
     // What the program does for a frame before it draws it.
     static void frame() { recordFrame(refreshDisplayPose()); }
@@ -196,6 +198,7 @@ TEST_F(Recorder, ASessionReplaysToEveryCheckpoint) {
 
     const ReplayScript script = recorded();
     resetWorld();  // the replay starts from a new process's world
+    resetProgramState();
     ASSERT_EQ(script.checkpoints.size(), 4u);
     EXPECT_EQ(script.checkpoints[3].tick, 200);
     const VerifyOutcome outcome = verifyRecording(script);
@@ -220,6 +223,7 @@ TEST_F(Recorder, WithoutTheDisplayEventsAPausedCheckpointDiffers) {
     finishRecording();
     ReplayScript script = recorded();
     resetWorld();
+    resetProgramState();
     std::vector<ReplayEvent> kept;
     for (const ReplayEvent& e : script.events) {
         if (e.kind != ReplayEventKind::Display) kept.push_back(e);

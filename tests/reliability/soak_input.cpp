@@ -4,6 +4,7 @@
 
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/program_state.h"
 #include "app/scene_state.h"
 #include "sim/tick.h"
 #include "sim/world.h"
@@ -80,14 +81,14 @@ void deliver(SoakEventKind kind, SoakRandom& r) {
         case kSoakMouse: {
             const int button = static_cast<int>(r.below(8));
             const int state = static_cast<int>(r.below(2));
-            const int x = pointerCoordinate(r, world.mouse.x);
-            const int y = pointerCoordinate(r, world.mouse.y);
+            const int x = pointerCoordinate(r, program.mouse.x);
+            const int y = pointerCoordinate(r, program.mouse.y);
             onMouse(button, state, x, y);
             break;
         }
         case kSoakMotion: {
-            const int x = pointerCoordinate(r, world.mouse.x);
-            const int y = pointerCoordinate(r, world.mouse.y);
+            const int x = pointerCoordinate(r, program.mouse.x);
+            const int y = pointerCoordinate(r, program.mouse.y);
             onMotion(x, y);
             break;
         }
@@ -146,6 +147,7 @@ int SoakRandom::anyInt() {
 
 SoakCounts runSoak(const SoakOptions& options, SoakCheck check, void* context) {
     resetWorld();
+    resetProgramState();
     initSceneState();
     startClock(kTickMs);
 
