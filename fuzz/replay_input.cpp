@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "app/program_state.h"
+#include "app/replay_runner.h"
 #include "sim/world.h"
 #include "tests/reliability/invariants.h"
-#include "tools/replay.h"
 
 namespace {
 

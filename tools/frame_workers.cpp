@@ -18,6 +18,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "app/events.h"
 #include "app/program_state.h"
 #include "render/camera.h"
 #include "render/gl_headers.h"
@@ -143,6 +144,10 @@ void reshapeDrawing(WorkerSide& w, int width, int height) {
     if (drawWidth != width || drawHeight != height) glViewport(0, 0, drawWidth, drawHeight);
 }
 
+// The worker of this process, for the reshape events of its replays.
+WorkerSide* reshapingWorker = nullptr;
+void reshapeWorkerDrawing(int width, int height) { reshapeDrawing(*reshapingWorker, width, height); }
+
 // Scales a picture of another size into the frame, keeping its shape, on black.
 void fitPicture(WorkerSide& w, int width, int height, unsigned char* out) {
     const int frameWidth = w.job->width, frameHeight = w.job->height;
@@ -247,6 +252,8 @@ void takeTextureReport(TextureReport& report, TextureSource& source, bool& loade
     // next to nothing) so that its outcome is the whole replay's.
     const std::unique_ptr<WorldState> start(new WorldState(world));
     const ProgramState programStart = program;
+    reshapingWorker = &w;
+    reshapeHook = reshapeWorkerDrawing;
     const std::size_t count = static_cast<std::size_t>(w.job->workers);
     for (const std::vector<std::int64_t>& ticks : w.job->passes) {
         world = *start;
@@ -261,7 +268,6 @@ void takeTextureReport(TextureReport& report, TextureSource& source, bool& loade
             }
             return true;
         };
-        hooks.reshape = [&](int width, int height) { reshapeDrawing(w, width, height); };
         const ReplayOutcome outcome = runReplay(*w.job->script, w.job->ticks, hooks);
         WorkerMessage end;
         end.kind = kPassEnd;

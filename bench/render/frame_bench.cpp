@@ -12,7 +12,7 @@
 #include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tools/render_setup.h"
-#include "tools/replay.h"
+#include "app/replay_runner.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/events.h"
 #include "app/frame_clock.h"
 #include "app/input.h"
 #include "app/program_state.h"
@@ -33,7 +34,7 @@
 #include "sim/world.h"
 #include "tests/golden/tool_runner.h"
 #include "tests/shell/stdout_capture.h"
-#include "tools/replay.h"
+#include "app/replay_runner.h"
 
 namespace {
 
@@ -93,34 +94,26 @@ protected:
         quits = 0;
     }
 
-    // A callback as the window registers it: on record first, then acted on.
-    static void key(unsigned char k) {
-        recordEvent(ReplayEventKind::Keyboard, k);
-        onKeyboard(k, 0, 0);
+    // An event as the window's callbacks hand it on.
+    static void deliver(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+        ReplayEvent event;
+        event.kind = kind;
+        event.args[0] = a0;
+        event.args[1] = a1;
+        event.args[2] = a2;
+        event.args[3] = a3;
+        deliverEvent(event);
     }
-    static void keyUp(unsigned char k) {
-        recordEvent(ReplayEventKind::KeyboardUp, k);
-        onKeyboardUp(k, 0, 0);
-    }
+    static void key(unsigned char k) { deliver(ReplayEventKind::Keyboard, k); }
+    static void keyUp(unsigned char k) { deliver(ReplayEventKind::KeyboardUp, k); }
     static void mouse(int button, int state, int x, int y) {
-        recordEvent(ReplayEventKind::Mouse, button, state, x, y);
-        onMouse(button, state, x, y);
+        deliver(ReplayEventKind::Mouse, button, state, x, y);
     }
-    static void motion(int x, int y) {
-        recordEvent(ReplayEventKind::Motion, x, y);
-        onMotion(x, y);
-    }
-    static void windowStatus(int state) {
-        recordEvent(ReplayEventKind::WindowStatus, state);
-        onWindowStatus(state);
-    }
-    static void reshape(int w, int h) {
-        recordEvent(ReplayEventKind::Reshape, w, h);
-        program.window.width = w;
-        program.window.height = h;
-    }
+    static void motion(int x, int y) { deliver(ReplayEventKind::Motion, x, y); }
+    static void windowStatus(int state) { deliver(ReplayEventKind::WindowStatus, state); }
+    static void reshape(int w, int h) { deliver(ReplayEventKind::Reshape, w, h); }
     // What the program does for a frame before it draws it.
-    static void frame() { recordFrame(refreshDisplayPose()); }
+    static void frame() { deliver(ReplayEventKind::Display); }
     // One idle call that runs n ticks, then its frame.
     static void idle(int n) {
         runTicks(n);
@@ -287,11 +280,7 @@ TEST_F(Recorder, EveryQuitPathClosesTheRecordingOnce) {
     const Case cases[] = {
         {"Esc", [] { key(27); }, "12 keyboard 27"},
         {"'0'", [] { key('0'); }, "12 keyboard 48"},
-        {"menu Exit", [] {
-             recordEvent(ReplayEventKind::Menu, 0);
-             onMenu(0);
-         },
-         "12 menu 0"},
+        {"menu Exit", [] { deliver(ReplayEventKind::Menu, 0); }, "12 menu 0"},
         {"window closed", [] { finishRecording(); }, nullptr},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "app/replay_runner.h"
 #include "tools/render_setup.h"
-#include "tools/replay.h"
 #include "sim/world.h"
 #include "replay/world_json.h"
 
