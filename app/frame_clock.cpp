@@ -1,8 +1,8 @@
 #include "app/frame_clock.h"
 
 #include "app/platform_clock.h"
+#include "app/program_state.h"
 #include "sim/tick.h"
-#include "sim/world.h"
 
 namespace {
 void noRedraw() {}
@@ -12,15 +12,15 @@ FrameClockHooks frameClockHooks{platformClockMs, noRedraw};
 
 void startClock(int periodMs) {
     if (periodMs != 0) {
-        world.clock.tickMs = periodMs;
-        world.clock.fixedStep = 1;
+        program.clock.tickMs = periodMs;
+        program.clock.fixedStep = 1;
     } else {
-        world.clock.fixedStep = 0;
+        program.clock.fixedStep = 0;
     }
 }
 
 void onIdle() {
-    FrameClock& clock = world.clock;
+    FrameClock& clock = program.clock;
     const std::uint32_t now = frameClockHooks.readClockMs();
     if (clock.fixedStep == 0) {
         clock.firstCall = true;

@@ -6,11 +6,11 @@
 
 #include "app/console.h"
 #include "app/frame_clock.h"
+#include "app/program_state.h"
 #include "app/scene_state.h"
 #include "app/window_setup.h"
 #include "render/meshes.h"
 #include "render/texture.h"
-#include "sim/world.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ void initScene() {
     glutSetWindowTitle(kWindowTitle);
     glutPositionWindow(kWindowX, kWindowY);
     // No reshape has happened yet, so this is the start size.
-    glutReshapeWindow(world.window.width, world.window.height);
-    world.sandTextureLoaded = loadTextureReported(kSandTextureName, "sand.raw");
-    world.surfaceTextureLoaded = loadTextureReported(kSurfaceTextureName, "surface.raw");
+    glutReshapeWindow(program.window.width, program.window.height);
+    program.sandTextureLoaded = loadTextureReported(kSandTextureName, "sand.raw");
+    program.surfaceTextureLoaded = loadTextureReported(kSurfaceTextureName, "surface.raw");
     initSceneState();
     computeAllMeshFaceNormals();
     startClock(kTickMs);

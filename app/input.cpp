@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/key_bindings.h"
+#include "app/program_state.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
@@ -98,19 +99,19 @@ void onSpecialUp(int key, int, int) { handleKeyUp(specialKeyCode(key)); }
 
 void onMouse(int button, int state, int x, int y) {
     countActivity();
-    world.mouse.x = x;
-    world.mouse.y = y;
+    program.mouse.x = x;
+    program.mouse.y = y;
     const int down = state == 0 ? 1 : 0;
     // Other buttons (wheel steps arrive as 3 and 4) have no flag.
     switch (button) {
         case 0:
-            world.mouse.leftDown = down;
+            program.mouse.leftDown = down;
             break;
         case 1:
-            world.mouse.middleDown = down;
+            program.mouse.middleDown = down;
             break;
         case 2:
-            world.mouse.rightDown = down;
+            program.mouse.rightDown = down;
             break;
         default:
             break;
@@ -118,7 +119,7 @@ void onMouse(int button, int state, int x, int y) {
 }
 
 void onMotion(int x, int y) {
-    MouseState& mouse = world.mouse;
+    MouseState& mouse = program.mouse;
     // Wide enough that no jump of the pointer overflows.
     const double dx = static_cast<double>(static_cast<std::int64_t>(x) - mouse.x);
     const double dy = static_cast<double>(static_cast<std::int64_t>(y) - mouse.y);

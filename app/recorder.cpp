@@ -7,8 +7,8 @@
 #include "app/frame_clock.h"
 #include "app/input.h"
 #include "app/platform_record_file.h"
+#include "app/program_state.h"
 #include "replay/state_hash.h"
-#include "sim/world.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void writeLine(const std::string& line) {
 void writeSizeOnce() {
     if (recorder.sizeWritten) return;
     recorder.sizeWritten = true;
-    writeThrough(sizeLine(world.window.width, world.window.height));
+    writeThrough(sizeLine(program.window.width, program.window.height));
     writeThrough(recorder.early);
     recorder.early.clear();
 }
@@ -119,7 +119,7 @@ void recordTickRan() {
     ++recorder.ticks;
     if (!isCheckpointTick(recorder.ticks)) return;
     writeSizeOnce();
-    writeLine(checkpointLine(recorder.ticks, stateHash(recorder.ticks, recorder.stateLine)));
+    writeLine(checkpointLine(recorder.ticks, stateHash(recorder.ticks, program, recorder.stateLine)));
 }
 
 void finishRecording() {

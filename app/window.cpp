@@ -2,59 +2,43 @@
 
 #include <GL/freeglut.h>
 
+#include "app/events.h"
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/program_state.h"
 #include "app/recorder.h"
 #include "app/window_setup.h"
 #include "render/camera.h"
 #include "render/scene.h"
-#include "sim/display_pose.h"
 #include "sim/world.h"
 
 static_assert(kWindowHidden == GLUT_HIDDEN, "window status of a hidden window");
 
 namespace {
 
-// The input callbacks as registered: each is put on record (when a recording
-// runs) before it acts, so a quit it causes comes after its own line.
-void reshapeCallback(int width, int height) {
-    recordEvent(ReplayEventKind::Reshape, width, height);
-    onReshape(width, height);
-    // A minimised window (height 0) keeps the size it had.
-    if (height != 0) world.window = {width, height};
+// The input callbacks as registered: each hands its event to the one event
+// path, which puts it on record and acts on it.
+void deliver(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+    ReplayEvent event;
+    event.kind = kind;
+    event.args[0] = a0;
+    event.args[1] = a1;
+    event.args[2] = a2;
+    event.args[3] = a3;
+    deliverEvent(event);
 }
-void keyboardCallback(unsigned char key, int x, int y) {
-    recordEvent(ReplayEventKind::Keyboard, key);
-    onKeyboard(key, x, y);
-}
-void keyboardUpCallback(unsigned char key, int x, int y) {
-    recordEvent(ReplayEventKind::KeyboardUp, key);
-    onKeyboardUp(key, x, y);
-}
-void specialCallback(int key, int x, int y) {
-    recordEvent(ReplayEventKind::Special, key);
-    onSpecial(key, x, y);
-}
-void specialUpCallback(int key, int x, int y) {
-    recordEvent(ReplayEventKind::SpecialUp, key);
-    onSpecialUp(key, x, y);
-}
+// Key events carry no pointer position: the handlers ignore it.
+void reshapeCallback(int width, int height) { deliver(ReplayEventKind::Reshape, width, height); }
+void keyboardCallback(unsigned char key, int, int) { deliver(ReplayEventKind::Keyboard, key); }
+void keyboardUpCallback(unsigned char key, int, int) { deliver(ReplayEventKind::KeyboardUp, key); }
+void specialCallback(int key, int, int) { deliver(ReplayEventKind::Special, key); }
+void specialUpCallback(int key, int, int) { deliver(ReplayEventKind::SpecialUp, key); }
 void mouseCallback(int button, int state, int x, int y) {
-    recordEvent(ReplayEventKind::Mouse, button, state, x, y);
-    onMouse(button, state, x, y);
+    deliver(ReplayEventKind::Mouse, button, state, x, y);
 }
-void motionCallback(int x, int y) {
-    recordEvent(ReplayEventKind::Motion, x, y);
-    onMotion(x, y);
-}
-void menuCallback(int value) {
-    recordEvent(ReplayEventKind::Menu, value);
-    onMenu(value);
-}
-void windowStatusCallback(int state) {
-    recordEvent(ReplayEventKind::WindowStatus, state);
-    onWindowStatus(state);
-}
+void motionCallback(int x, int y) { deliver(ReplayEventKind::Motion, x, y); }
+void menuCallback(int value) { deliver(ReplayEventKind::Menu, value); }
+void windowStatusCallback(int state) { deliver(ReplayEventKind::WindowStatus, state); }
 
 }  // namespace
 
@@ -66,6 +50,7 @@ void openWindow() {
 }
 
 void registerCallbacks() {
+    reshapeHook = onReshape;
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(reshapeCallback);
     glutIdleFunc(onIdle);
@@ -93,7 +78,7 @@ void attachPopupMenu() {
 }
 
 void onDisplay() {
-    recordFrame(refreshDisplayPose());
-    drawScene(world);
+    deliver(ReplayEventKind::Display);  // the displayed pose's refresh, on record
+    drawScene(world, SceneTextures{program.sandTextureLoaded != 0, program.surfaceTextureLoaded != 0});
     glutSwapBuffers();
 }

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/program_state.h"
 #include "app/recorder.h"
 #include "app/scene_state.h"
 #include "replay/state_hash.h"
@@ -25,6 +26,7 @@ constexpr int kIdleRunTicks = 3000;
 
 void prepareWorld(Population population) {
     resetWorld();
+    resetProgramState();
     initSceneState();
     if (population == kStart) return;
     for (int i = 0; i < kIdleRunTicks; ++i) simulationTick();
@@ -87,7 +89,7 @@ void record50Ticks(benchmark::State& state) {
     }
     state.counters["bubbles"] = countActiveBubbles();
     std::string line;
-    writeStateLine(line, 0);
+    writeStateLine(line, 0, program);
     state.counters["stateLineBytes"] = static_cast<double>(line.size());
 }
 BENCHMARK(record50Ticks)->ArgName("population")->Arg(kStart)->Arg(kAfterIdleRun)->Arg(kAllSlots);

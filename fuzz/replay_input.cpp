@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/program_state.h"
+#include "app/replay_runner.h"
 #include "sim/world.h"
 #include "tests/reliability/invariants.h"
-#include "tools/replay.h"
 
 namespace {
 
 bool check(ReplayFuzzOutcome& outcome, CheckPoint when, const std::string& what) {
-    const std::string report = findInvariantViolations(world, when);
+    const std::string report = findInvariantViolations(world, program, when);
     if (report.empty()) return true;
     outcome.violation = what + " (tick " + std::to_string(outcome.ticks) +
                         ", events delivered " + std::to_string(outcome.events) + "):\n" + report;
@@ -84,6 +85,7 @@ ReplayFuzzOutcome runReplayFuzzInput(const std::uint8_t* data, std::size_t size)
     // Each input starts from a fresh process, as the program would; then the
     // replay runs exactly as in the tools.
     resetWorld();
+    resetProgramState();
     ReplayHooks hooks;
     hooks.afterTick = [&outcome](std::int64_t tick) {
         outcome.ticks = tick;

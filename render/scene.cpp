@@ -48,9 +48,9 @@ void loadLamps() {
     }
 }
 
-void drawGroundPlane(const WorldState& w) {
+void drawGroundPlane(bool textured) {
     setMaterial(GL_FRONT_AND_BACK, groundMaterial);
-    if (w.surfaceTextureLoaded != 0) {
+    if (textured) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, kSurfaceTextureName);
     }
@@ -137,13 +137,13 @@ void drawVesselPiece(const WorldState& w) {
 
 // The grid's unit square scaled onto the tank floor; GL_NORMALIZE keeps the
 // normals unit length under the unequal scale.
-void drawSeaFloor(const WorldState& w) {
+void drawSeaFloor(const WorldState& w, bool textured) {
     beginPiece();
     glTranslatef(0.0f, 1.0f, 0.0f);
     glTranslatef(-17.95f, 0.0f, -11.95f);
     glScalef(35.8f, 1.0f, 23.8f);
     setMaterial(GL_FRONT_AND_BACK, seaFloorMaterial);
-    if (w.sandTextureLoaded != 0) {
+    if (textured) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, kSandTextureName);
     }
@@ -203,21 +203,21 @@ void beginPiece() {
     saveState();
 }
 
-void drawScene(const WorldState& w) {
+void drawScene(const WorldState& w, const SceneTextures& textures) {
     saveState();
     clearFrame();
     setGlobalState();
     applyCamera(w);
     loadLamps();
     saveState();  // the scene-base state every piece starts from
-    drawGroundPlane(w);
+    drawGroundPlane(textures.surface);
     drawTankBase();
     drawLid();
     drawVentCone();
     drawLamps();
     drawOverhang();
     drawVesselPiece(w);
-    drawSeaFloor(w);
+    drawSeaFloor(w, textures.sand);
     drawTransparentMesh(tankGlassMesh, glassMaterial);
     drawTransparentMesh(waterMesh, waterMaterial);
     drawBubbles(w.bubbles);

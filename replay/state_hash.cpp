@@ -11,14 +11,14 @@ std::uint64_t fnv1a64(std::string_view bytes) {
     return hash;
 }
 
-void writeStateLine(std::string& out, std::int64_t tick) {
+void writeStateLine(std::string& out, std::int64_t tick, const ProgramState& program) {
     out.clear();
     WorldJsonOptions options;
     options.bubbleSlots = true;  // as --bubbles prints it
-    appendWorldJson(out, tick, options);
+    appendWorldJson(out, tick, program, options);
 }
 
-std::uint64_t stateHash(std::int64_t tick, std::string& scratch) {
-    writeStateLine(scratch, tick);
+std::uint64_t stateHash(std::int64_t tick, const ProgramState& program, std::string& scratch) {
+    writeStateLine(scratch, tick, program);
     return fnv1a64(scratch);
 }

@@ -17,9 +17,12 @@ constexpr bool isCheckpointTick(std::int64_t tick) {
 
 std::uint64_t fnv1a64(std::string_view bytes);
 
-// The state line for the current world after tick ticks, with every active
-// bubble slot, without a line end; replaces out's contents.
-void writeStateLine(std::string& out, std::int64_t tick);
+struct ProgramState;
+
+// The state line for the current world and the program's record after tick
+// ticks, with every active bubble slot, without a line end; replaces out's
+// contents.
+void writeStateLine(std::string& out, std::int64_t tick, const ProgramState& program);
 
 // fnv1a64 of that line; scratch holds the line afterwards.
-std::uint64_t stateHash(std::int64_t tick, std::string& scratch);
+std::uint64_t stateHash(std::int64_t tick, const ProgramState& program, std::string& scratch);

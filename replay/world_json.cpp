@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "sim/random.h"
+#include "replay/program_record.h"
 #include "sim/world_fields.h"
 
 namespace {
@@ -99,11 +100,12 @@ void writeField(JsonWriter& w, std::string_view key, const T* first, int count) 
     w.endArray();
 }
 
-// Every field the walk marks as part of the state, in the walk's order;
-// "vessel.pos" goes into the object "vessel" as "pos".
-void writeStateFields(JsonWriter& w, const WorldState& s) {
+// Every field the walks mark as part of the state, the world's, then the
+// program's, in the walks' order; "vessel.pos" goes into the object "vessel"
+// as "pos".
+void writeStateFields(JsonWriter& w, const WorldState& s, const ProgramState& p) {
     std::string_view open;  // the object being written, empty at the top level
-    visitWorldFields(s, [&](const FieldName& name, const auto* first, int count) {
+    auto field = [&](const FieldName& name, const auto* first, int count) {
         if (name.trace != FieldTrace::State) return;
         const std::string_view path = name.path;
         const std::size_t dot = path.find('.');
@@ -115,7 +117,9 @@ void writeStateFields(JsonWriter& w, const WorldState& s) {
             open = group;
         }
         writeField(w, group.empty() ? path : path.substr(dot + 1), first, count);
-    });
+    };
+    visitWorldFields(s, field);
+    visitProgramFields(p, field);
     if (!open.empty()) w.endObject();
 }
 
@@ -207,13 +211,14 @@ void writeShadow(JsonWriter& w, const SeaFloor& floor) {
 
 }  // namespace
 
-void appendWorldJson(std::string& out, std::int64_t tick, const WorldJsonOptions& options) {
+void appendWorldJson(std::string& out, std::int64_t tick, const ProgramState& program,
+                     const WorldJsonOptions& options) {
     const WorldState& s = world;
     JsonWriter w(out);
     w.beginObject();
     w.integer("tick", tick);
     w.integer("rng", randomState());
-    writeStateFields(w, s);
+    writeStateFields(w, s, program);
     writeBubbles(w, s, options.bubbleSlots);
     if (options.seaFloor) writeSeaFloor(w, s.seaFloor);
     if (options.shadow) writeShadow(w, s.seaFloor);

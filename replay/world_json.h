@@ -12,5 +12,9 @@ struct WorldJsonOptions {
     bool seaFloor = false;     // heights and normals (the tick-0 line)
 };
 
-// Appends the JSON object for the state after `tick` ticks, without a line end.
-void appendWorldJson(std::string& out, std::int64_t tick, const WorldJsonOptions& options);
+struct ProgramState;
+
+// Appends the JSON object for the state after `tick` ticks, the world's and
+// the traced part of the program's, without a line end.
+void appendWorldJson(std::string& out, std::int64_t tick, const ProgramState& program,
+                     const WorldJsonOptions& options);

@@ -1,6 +1,8 @@
-// The one process-wide record of all mutable state. It exists with the
+// The one process-wide record of the simulation's state. It exists with the
 // initial values below before start-up and lives until the process ends;
-// nothing resets it while the program runs. Units: scene units, degrees,
+// nothing resets it while the program runs. The window, the pointer, the
+// frame clock and the texture flags are the program's, not the
+// simulation's: they are in its own record (replay/program_record.h). Units: scene units, degrees,
 // and "per tick" for every rate.
 #pragma once
 
@@ -76,15 +78,6 @@ struct ControlFlags {
     int periscopeTurnNeg = 0;
 };
 
-// Buttons held and the last pointer position, in window pixels. Input only.
-struct MouseState {
-    int leftDown = 0;
-    int middleDown = 0;
-    int rightDown = 0;
-    int x = 0;
-    int y = 0;
-};
-
 // The demo mode. on/startedByIdle are written by the tick and by input;
 // everything else by the autopilot step alone, and never reset.
 struct Autopilot {
@@ -103,16 +96,6 @@ struct Autopilot {
     float targetDistance = 30.0f;
 };
 
-// The fixed-step scheduler, read and written by the frame clock only.
-struct FrameClock {
-    int tickMs = 10;  // start-up sets 20
-    int fixedStep = 0;
-    bool firstCall = true;
-    int lastTime = 0;  // ms, the 32-bit reading stored as its bit pattern
-    int carryMs = 0;
-    int pendingTicks = 0;
-};
-
 struct Propeller {
     float angle = 0.0f;  // degrees
     float speed = 0.0f;  // degrees per tick
@@ -121,11 +104,6 @@ struct Propeller {
 struct Periscope {
     float length = 0.0f;  // scene units
     float turn = 0.0f;    // degrees; never wrapped
-};
-
-struct WindowSize {
-    int width = 640;  // client size in pixels; written by the reshape work
-    int height = 480;
 };
 
 struct Bubble {
@@ -157,9 +135,7 @@ struct WorldState {
     OrbitCamera orbit;
     int viewMode = 0;  // 0 orbit view, 1 bow view
     ControlFlags controls;
-    MouseState mouse;
     Autopilot autopilot;
-    FrameClock clock;
     // Tick-level scalars.
     int idleTicks = 0;  // ticks since the last key press, menu or button
     int paused = 0;
@@ -170,9 +146,6 @@ struct WorldState {
     float bobPhase = 0.0f;  // radians in sin/cos, wrapped at 360
     float causticPhaseA = 0.0f;
     float causticPhaseB = 0.0f;
-    int sandTextureLoaded = 0;
-    int surfaceTextureLoaded = 0;
-    WindowSize window;
     BubblePool bubbles;
     SeaFloor seaFloor;
 };

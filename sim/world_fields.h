@@ -4,7 +4,9 @@
 // edit; a test fails when a byte of the record is in no entry.
 //
 // The walk runs in the order the state line prints; each entry says whether
-// and how the line carries it.
+// and how the line carries it. The program's own record has a list of its
+// own (replay/program_record.h), which the line prints after this one's
+// State entries.
 #pragma once
 
 #include <cstddef>
@@ -123,28 +125,6 @@ void visitWorldFields(World& w, Visit&& visit) {
     one("propeller.speed", w.propeller.speed);
     one("periscope.length", w.periscope.length);
     one("periscope.turn", w.periscope.turn);
-
-    auto& m = w.mouse;
-    one("mouse.leftDown", m.leftDown);
-    one("mouse.middleDown", m.middleDown);
-    one("mouse.rightDown", m.rightDown);
-    one("mouse.x", m.x);
-    one("mouse.y", m.y);
-
-    // The frame clock, the texture flags and the window size depend on the
-    // machine's timing and files, not on the input: a trace or a checkpoint
-    // that held them would not repeat.
-    auto& k = w.clock;
-    one("clock.tickMs", k.tickMs, T::No);
-    one("clock.fixedStep", k.fixedStep, T::No);
-    one("clock.firstCall", k.firstCall, T::No);
-    one("clock.lastTime", k.lastTime, T::No);
-    one("clock.carryMs", k.carryMs, T::No);
-    one("clock.pendingTicks", k.pendingTicks, T::No);
-    one("sandTextureLoaded", w.sandTextureLoaded, T::No);
-    one("surfaceTextureLoaded", w.surfaceTextureLoaded, T::No);
-    one("window.width", w.window.width, T::No);
-    one("window.height", w.window.height, T::No);
 
     // The line prints the pool's summary and each active slot; `active` only
     // selects the slots.

@@ -18,6 +18,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "app/events.h"
+#include "app/program_state.h"
 #include "render/camera.h"
 #include "render/gl_headers.h"
 #include "render/scene.h"
@@ -142,6 +144,10 @@ void reshapeDrawing(WorkerSide& w, int width, int height) {
     if (drawWidth != width || drawHeight != height) glViewport(0, 0, drawWidth, drawHeight);
 }
 
+// The worker of this process, for the reshape events of its replays.
+WorkerSide* reshapingWorker = nullptr;
+void reshapeWorkerDrawing(int width, int height) { reshapeDrawing(*reshapingWorker, width, height); }
+
 // Scales a picture of another size into the frame, keeping its shape, on black.
 void fitPicture(WorkerSide& w, int width, int height, unsigned char* out) {
     const int frameWidth = w.job->width, frameHeight = w.job->height;
@@ -179,7 +185,7 @@ void drawFrame(WorkerSide& w) {
     unsigned char* out = slotMemory(w.shared, w.job->width, w.job->height, w.index, slot);
 
     refreshDisplayPose();
-    drawScene(world);
+    drawScene(world, sceneTextures(w.setup));
     // The drawing size is the viewport the reshape work last set.
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -241,13 +247,17 @@ void takeTextureReport(TextureReport& report, TextureSource& source, bool& loade
     reportTexture(w.setup.surface, w.setup.surfaceLoaded, ready.surface);
     sendOrDie(w, ready);
 
-    // Every pass starts from the world and the window as start-up left them,
-    // and replays all the ticks (the simulation costs next to nothing) so
-    // that its outcome is the whole replay's.
+    // Every pass starts from the world, the program's record and the window
+    // as start-up left them, and replays all the ticks (the simulation costs
+    // next to nothing) so that its outcome is the whole replay's.
     const std::unique_ptr<WorldState> start(new WorldState(world));
+    const ProgramState programStart = program;
+    reshapingWorker = &w;
+    reshapeHook = reshapeWorkerDrawing;
     const std::size_t count = static_cast<std::size_t>(w.job->workers);
     for (const std::vector<std::int64_t>& ticks : w.job->passes) {
         world = *start;
+        program = programStart;
         reshapeDrawing(w, w.job->windowWidth, w.job->windowHeight);
         std::size_t next = static_cast<std::size_t>(w.index);
         ReplayHooks hooks;
@@ -258,7 +268,6 @@ void takeTextureReport(TextureReport& report, TextureSource& source, bool& loade
             }
             return true;
         };
-        hooks.reshape = [&](int width, int height) { reshapeDrawing(w, width, height); };
         const ReplayOutcome outcome = runReplay(*w.job->script, w.job->ticks, hooks);
         WorkerMessage end;
         end.kind = kPassEnd;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_runner.h"
 #include "tools/render_setup.h"
-#include "tools/replay.h"
 
 // The largest side of a drawing buffer: a window reshaped beyond it is drawn
 // smaller, keeping its shape.

@@ -353,7 +353,7 @@ int main(int argc, char** argv) {
         const bool numbered = options.every > 0 && tick % options.every == 0;
         const bool last = tick == options.ticks;
         if (!numbered && !last) return;
-        renderFrame(options.width, options.height, frame);
+        renderFrame(setup, options.width, options.height, frame);
         if (numbered) save(numberedPath(options.out, tick));
         if (last) save(options.out);
         lastDrawn = last;
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
     reportUndeliveredEvents("thalassor-render", script, runReplay(script, options.ticks, observe));
     // A quit event stopped the replay early: draw the state it left.
     if (!lastDrawn) {
-        renderFrame(options.width, options.height, frame);
+        renderFrame(setup, options.width, options.height, frame);
         save(options.out);
     }
     tearDownRendering(setup);

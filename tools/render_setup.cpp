@@ -31,11 +31,9 @@ int loadFromFirst(const std::vector<std::string>& dirs, int name, const char* fi
 bool setUpRendering(const std::vector<std::string>& textureDirs, int width, int height,
                     RenderSetup& setup, std::string& error) {
     if (!createOffscreenContext(width, height, setup.context, error)) return false;
-    world.sandTextureLoaded = loadFromFirst(textureDirs, kSandTextureName, "sand.raw", setup.sand);
-    world.surfaceTextureLoaded =
-        loadFromFirst(textureDirs, kSurfaceTextureName, "surface.raw", setup.surface);
-    setup.sandLoaded = world.sandTextureLoaded != 0;
-    setup.surfaceLoaded = world.surfaceTextureLoaded != 0;
+    setup.sandLoaded = loadFromFirst(textureDirs, kSandTextureName, "sand.raw", setup.sand) != 0;
+    setup.surfaceLoaded =
+        loadFromFirst(textureDirs, kSurfaceTextureName, "surface.raw", setup.surface) != 0;
     computeAllMeshFaceNormals();
     onReshape(width, height);
     return true;
@@ -48,9 +46,13 @@ bool setUpRendering(const std::string& textureDir, int width, int height, Render
 
 void tearDownRendering(RenderSetup& setup) { destroyOffscreenContext(setup.context); }
 
-void renderFrame(int width, int height, RgbaImage& image) {
+SceneTextures sceneTextures(const RenderSetup& setup) {
+    return SceneTextures{setup.sandLoaded, setup.surfaceLoaded};
+}
+
+void renderFrame(const RenderSetup& setup, int width, int height, RgbaImage& image) {
     refreshDisplayPose();
-    drawScene(world);
+    drawScene(world, sceneTextures(setup));
     image.width = width;
     image.height = height;
     readFramePixels(width, height, image.pixels);

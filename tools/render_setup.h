@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "offscreen/offscreen_context.h"
+#include "render/scene.h"
 #include "render/texture.h"
 #include "tools/png_io.h"
 
@@ -26,7 +27,7 @@ struct RenderSetup {
 };
 
 // Creates the context (textures need one), loads sand.raw and surface.raw
-// into the world's flags, computes the mesh normals and reshapes to width x
+// (the outcome in the set-up's flags), computes the mesh normals and reshapes to width x
 // height. Each file is taken from the first of textureDirs that has it ("" is
 // the working directory). A texture that cannot be opened anywhere leaves its
 // flag 0; only a context that cannot be made is a failure.
@@ -39,6 +40,9 @@ bool setUpRendering(const std::string& textureDir, int width, int height, Render
 
 void tearDownRendering(RenderSetup& setup);
 
-// Draws the frame for the current world state and reads it back as the
-// window shows it: opaque, every alpha 255.
-void renderFrame(int width, int height, RgbaImage& image);
+// The set-up's texture flags, as the drawing takes them.
+SceneTextures sceneTextures(const RenderSetup& setup);
+
+// Draws the frame for the current world state with the set-up's textures and
+// reads it back as the window shows it: opaque, every alpha 255.
+void renderFrame(const RenderSetup& setup, int width, int height, RgbaImage& image);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/platform_file_mode.h"
+#include "app/program_state.h"
 #include "tools/replay.h"
 #include "tools/version.h"
 #include "replay/world_json.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
         line.clear();
         WorldJsonOptions lineOptions = options;
         lineOptions.seaFloor = terrain && tick == 0;
-        appendWorldJson(line, tick, lineOptions);
+        appendWorldJson(line, tick, program, lineOptions);
         line += '\n';
         // A write that failed ends the run: the rest could not be written either.
         return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();

@@ -12,7 +12,7 @@
 #include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tools/render_setup.h"
-#include "tools/replay.h"
+#include "app/replay_runner.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void frame(benchmark::State& state) {
     }
     for (auto _ : state) {
         refreshDisplayPose();
-        drawScene(world);
+        drawScene(world, sceneTextures(setup));
         glFinish();
     }
     state.counters["bubbles"] = countActive();

@@ -19,7 +19,7 @@
 #include "render/vessel_model.h"
 #include "sim/world.h"
 #include "tools/render_setup.h"
-#include "tools/replay.h"
+#include "app/replay_runner.h"
 
 namespace {
 

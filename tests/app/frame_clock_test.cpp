@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "app/frame_clock.h"
+#include "app/program_state.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -15,6 +16,7 @@ class FrameClockTest : public StartedWorld {
 protected:
     void SetUp() override {
         StartedWorld::SetUp();
+        resetProgramState();
         saved_ = frameClockHooks;
         frameClockHooks = {readFakeClock, countRedraw};
         redraws = 0;
@@ -26,7 +28,7 @@ protected:
         fakeNow = now;
         const int before = world.idleTicks;
         onIdle();
-        EXPECT_EQ(world.clock.pendingTicks, 0) << "nothing is owed when the idle call returns";
+        EXPECT_EQ(program.clock.pendingTicks, 0) << "nothing is owed when the idle call returns";
         return world.idleTicks - before;
     }
 
@@ -37,20 +39,20 @@ private:
 }  // namespace
 
 TEST_F(FrameClockTest, StartClockSetsThePeriodAndZeroStopsWithoutStoringIt) {
-    EXPECT_EQ(world.clock.tickMs, 10) << "before start-up";
+    EXPECT_EQ(program.clock.tickMs, 10) << "before start-up";
     startClock(20);
-    EXPECT_EQ(world.clock.tickMs, 20);
-    EXPECT_EQ(world.clock.fixedStep, 1);
+    EXPECT_EQ(program.clock.tickMs, 20);
+    EXPECT_EQ(program.clock.fixedStep, 1);
     startClock(0);
-    EXPECT_EQ(world.clock.tickMs, 20);
-    EXPECT_EQ(world.clock.fixedStep, 0);
+    EXPECT_EQ(program.clock.tickMs, 20);
+    EXPECT_EQ(program.clock.fixedStep, 0);
 }
 
 TEST_F(FrameClockTest, IdleCallsBeforeStartingNeitherTickNorRedraw) {
     EXPECT_EQ(idleAt(1000), 0);
     EXPECT_EQ(idleAt(5000), 0);
     EXPECT_EQ(redraws, 0);
-    EXPECT_TRUE(world.clock.firstCall);
+    EXPECT_TRUE(program.clock.firstCall);
 }
 
 TEST_F(FrameClockTest, CarriesTheRemainderIntoTheNextCall) {
@@ -70,7 +72,7 @@ TEST_F(FrameClockTest, CarriesTheRemainderIntoTheNextCall) {
     int expectedRedraws = 0;
     for (const Step& s : steps) {
         EXPECT_EQ(idleAt(s.now), s.ticks) << "at " << s.now;
-        EXPECT_EQ(world.clock.carryMs, s.carry) << "at " << s.now;
+        EXPECT_EQ(program.clock.carryMs, s.carry) << "at " << s.now;
         if (s.ticks > 0) ++expectedRedraws;
         EXPECT_EQ(redraws, expectedRedraws) << "one redraw per idle call that ticked";
     }
@@ -87,7 +89,7 @@ TEST_F(FrameClockTest, WrappedClockReadingStillMeasuresTheTrueElapsedTime) {
     startClock(20);
     idleAt(0xFFFFFFF0u);
     EXPECT_EQ(idleAt(0x00000024u), 2);  // 16 + 36 = 52 ms
-    EXPECT_EQ(world.clock.carryMs, 12);
+    EXPECT_EQ(program.clock.carryMs, 12);
 }
 
 TEST_F(FrameClockTest, RestartingNeverMakesUpTheTimeSpentStopped) {
@@ -98,6 +100,6 @@ TEST_F(FrameClockTest, RestartingNeverMakesUpTheTimeSpentStopped) {
     EXPECT_EQ(idleAt(5000), 0);
     startClock(20);
     EXPECT_EQ(idleAt(9000), 0) << "the first call after a restart takes a new time base";
-    EXPECT_EQ(world.clock.carryMs, 10) << "the carry survives the stop";
+    EXPECT_EQ(program.clock.carryMs, 10) << "the carry survives the stop";
     EXPECT_EQ(idleAt(9010), 1);
 }

@@ -2,6 +2,7 @@
 
 #include "app/input.h"
 #include "app/key_bindings.h"
+#include "app/program_state.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -13,6 +14,7 @@ class Input : public StartedWorld {
 protected:
     void SetUp() override {
         StartedWorld::SetUp();
+        resetProgramState();
         savedQuit_ = quitHandler;
         quitHandler = countQuit;
         quits = 0;
@@ -144,14 +146,14 @@ TEST_F(Input, HidingTheWindowReleasesEveryHeldKeyAndNothingElse) {
         world.controls = ControlFlags{};
         for (int i = 0; i < kHeldKeyBindingCount; ++i) world.controls.*kHeldKeyBindings[i].flag = 1;
         world.controls.fireBurst = 1;
-        world.mouse.leftDown = 1;
+        program.mouse.leftDown = 1;
         onWindowStatus(c.state);
         for (int i = 0; i < kHeldKeyBindingCount; ++i) {
             EXPECT_EQ(world.controls.*kHeldKeyBindings[i].flag, c.releases ? 0 : 1)
                 << c.name << ", key " << int(kHeldKeyBindings[i].key);
         }
         EXPECT_EQ(world.controls.fireBurst, 1) << c.name << ": a requested burst is no held key";
-        EXPECT_EQ(world.mouse.leftDown, 1) << c.name;
+        EXPECT_EQ(program.mouse.leftDown, 1) << c.name;
         EXPECT_EQ(world.autopilot.on, 1) << c.name << ": no activity";
         EXPECT_EQ(world.idleTicks, 321) << c.name;
     }
@@ -234,15 +236,15 @@ TEST_F(Input, MouseButtonsSetTheirFlagsAndCountAsActivity) {
     for (const Case& c : cases) {
         startIdleDemo();
         onMouse(c.button, 0, 10, 20);
-        EXPECT_EQ(world.mouse.*c.flag, 1);
+        EXPECT_EQ(program.mouse.*c.flag, 1);
         EXPECT_TRUE(idleDemoEnded());
         startIdleDemo();
         onMouse(c.button, 1, 11, 21);
-        EXPECT_EQ(world.mouse.*c.flag, 0);
+        EXPECT_EQ(program.mouse.*c.flag, 0);
         EXPECT_TRUE(idleDemoEnded()) << "a release counts too";
     }
-    EXPECT_EQ(world.mouse.x, 11);
-    EXPECT_EQ(world.mouse.y, 21);
+    EXPECT_EQ(program.mouse.x, 11);
+    EXPECT_EQ(program.mouse.y, 21);
 }
 
 TEST_F(Input, WheelAndOtherButtonsWriteNoFlagAndMoveNothing) {
@@ -250,7 +252,7 @@ TEST_F(Input, WheelAndOtherButtonsWriteNoFlagAndMoveNothing) {
         startIdleDemo();
         const OrbitCamera orbit = world.orbit;
         onMouse(button, 0, 5, 5);
-        EXPECT_EQ(world.mouse.leftDown + world.mouse.middleDown + world.mouse.rightDown, 0) << button;
+        EXPECT_EQ(program.mouse.leftDown + program.mouse.middleDown + program.mouse.rightDown, 0) << button;
         EXPECT_TRUE(idleDemoEnded()) << button;
         onMotion(50, 50);
         EXPECT_EQ(world.orbit.yaw, orbit.yaw) << button;
@@ -274,21 +276,21 @@ TEST_F(Input, OrbitDragsRotateZoomAndPan) {
     };
     for (const Case& c : cases) {
         world.orbit = OrbitCamera{};
-        world.mouse = MouseState{c.left, c.middle, c.right, 100, 100};
+        program.mouse = MouseState{c.left, c.middle, c.right, 100, 100};
         onMotion(130, 85);
         EXPECT_FLOAT_EQ(world.orbit.yaw, c.yaw) << c.name;
         EXPECT_FLOAT_EQ(world.orbit.pitch, c.pitch) << c.name;
         EXPECT_FLOAT_EQ(world.orbit.distance, c.distance) << c.name;
         EXPECT_FLOAT_EQ(world.orbit.panX, c.panX) << c.name;
         EXPECT_FLOAT_EQ(world.orbit.panY, c.panY) << c.name;
-        EXPECT_EQ(world.mouse.x, 130);
-        EXPECT_EQ(world.mouse.y, 85);
+        EXPECT_EQ(program.mouse.x, 130);
+        EXPECT_EQ(program.mouse.y, 85);
     }
 }
 
 TEST_F(Input, DragIsNoActivity) {
     startIdleDemo();
-    world.mouse.leftDown = 1;
+    program.mouse.leftDown = 1;
     onMotion(40, 40);
     EXPECT_EQ(world.autopilot.on, 1);
     EXPECT_EQ(world.idleTicks, 321);
@@ -296,20 +298,20 @@ TEST_F(Input, DragIsNoActivity) {
 
 TEST_F(Input, BowViewDragSteersTheVesselAndRunsOneMotionStep) {
     world.viewMode = 1;
-    world.mouse = MouseState{1, 0, 0, 100, 100};
+    program.mouse = MouseState{1, 0, 0, 100, 100};
     world.vessel.vel = {0.1f, 0.0f, 0.0f};
     onMotion(110, 120);  // right and down
     EXPECT_FLOAT_EQ(world.vessel.pitch, -4.0f) << "dragging down lifts the nose";
     EXPECT_FLOAT_EQ(world.vessel.heading, 88.0f);
     EXPECT_FLOAT_EQ(world.vessel.pos.x, 0.1f) << "one motion step ran";
     const Vessel before = world.vessel;
-    world.mouse.leftDown = 0;
+    program.mouse.leftDown = 0;
     onMotion(200, 200);
     EXPECT_EQ(world.vessel.pitch, before.pitch) << "no button held: nothing moves";
 }
 
 TEST_F(Input, HugePointerJumpsDoNotOverflow) {
-    world.mouse = MouseState{1, 0, 0, -2147483647 - 1, 0};
+    program.mouse = MouseState{1, 0, 0, -2147483647 - 1, 0};
     onMotion(2147483647, 0);
     EXPECT_TRUE(std::isfinite(world.orbit.yaw));
     EXPECT_LT(world.orbit.yaw, -2.8e9f);

@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/events.h"
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/program_state.h"
 #include "app/recorder.h"
 #include "app/scene_state.h"
 #include "replay/world_json.h"
@@ -32,7 +34,7 @@
 #include "sim/world.h"
 #include "tests/golden/tool_runner.h"
 #include "tests/shell/stdout_capture.h"
-#include "tools/replay.h"
+#include "app/replay_runner.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ std::string stateNow() {
     WorldJsonOptions options;
     options.bubbleSlots = true;
     options.shadow = true;
-    appendWorldJson(out, 0, options);
+    appendWorldJson(out, 0, program, options);
     return out + " rng " + std::to_string(randomState());
 }
 
@@ -86,39 +88,32 @@ protected:
     static void fresh() {
         finishRecording();
         resetWorld();
+        resetProgramState();
         initSceneState();
         startClock(kTickMs);
         quits = 0;
     }
 
-    // A callback as the window registers it: on record first, then acted on.
-    static void key(unsigned char k) {
-        recordEvent(ReplayEventKind::Keyboard, k);
-        onKeyboard(k, 0, 0);
+    // An event as the window's callbacks hand it on.
+    static void deliver(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+        ReplayEvent event;
+        event.kind = kind;
+        event.args[0] = a0;
+        event.args[1] = a1;
+        event.args[2] = a2;
+        event.args[3] = a3;
+        deliverEvent(event);
     }
-    static void keyUp(unsigned char k) {
-        recordEvent(ReplayEventKind::KeyboardUp, k);
-        onKeyboardUp(k, 0, 0);
-    }
+    static void key(unsigned char k) { deliver(ReplayEventKind::Keyboard, k); }
+    static void keyUp(unsigned char k) { deliver(ReplayEventKind::KeyboardUp, k); }
     static void mouse(int button, int state, int x, int y) {
-        recordEvent(ReplayEventKind::Mouse, button, state, x, y);
-        onMouse(button, state, x, y);
+        deliver(ReplayEventKind::Mouse, button, state, x, y);
     }
-    static void motion(int x, int y) {
-        recordEvent(ReplayEventKind::Motion, x, y);
-        onMotion(x, y);
-    }
-    static void windowStatus(int state) {
-        recordEvent(ReplayEventKind::WindowStatus, state);
-        onWindowStatus(state);
-    }
-    static void reshape(int w, int h) {
-        recordEvent(ReplayEventKind::Reshape, w, h);
-        world.window.width = w;
-        world.window.height = h;
-    }
+    static void motion(int x, int y) { deliver(ReplayEventKind::Motion, x, y); }
+    static void windowStatus(int state) { deliver(ReplayEventKind::WindowStatus, state); }
+    static void reshape(int w, int h) { deliver(ReplayEventKind::Reshape, w, h); }
     // What the program does for a frame before it draws it.
-    static void frame() { recordFrame(refreshDisplayPose()); }
+    static void frame() { deliver(ReplayEventKind::Display); }
     // One idle call that runs n ticks, then its frame.
     static void idle(int n) {
         runTicks(n);
@@ -196,6 +191,7 @@ TEST_F(Recorder, ASessionReplaysToEveryCheckpoint) {
 
     const ReplayScript script = recorded();
     resetWorld();  // the replay starts from a new process's world
+    resetProgramState();
     ASSERT_EQ(script.checkpoints.size(), 4u);
     EXPECT_EQ(script.checkpoints[3].tick, 200);
     const VerifyOutcome outcome = verifyRecording(script);
@@ -220,6 +216,7 @@ TEST_F(Recorder, WithoutTheDisplayEventsAPausedCheckpointDiffers) {
     finishRecording();
     ReplayScript script = recorded();
     resetWorld();
+    resetProgramState();
     std::vector<ReplayEvent> kept;
     for (const ReplayEvent& e : script.events) {
         if (e.kind != ReplayEventKind::Display) kept.push_back(e);
@@ -283,11 +280,7 @@ TEST_F(Recorder, EveryQuitPathClosesTheRecordingOnce) {
     const Case cases[] = {
         {"Esc", [] { key(27); }, "12 keyboard 27"},
         {"'0'", [] { key('0'); }, "12 keyboard 48"},
-        {"menu Exit", [] {
-             recordEvent(ReplayEventKind::Menu, 0);
-             onMenu(0);
-         },
-         "12 menu 0"},
+        {"menu Exit", [] { deliver(ReplayEventKind::Menu, 0); }, "12 menu 0"},
         {"window closed", [] { finishRecording(); }, nullptr},
     };
     for (const Case& c : cases) {

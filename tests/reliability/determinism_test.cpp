@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
+#include "app/replay_runner.h"
 #include "tools/render_setup.h"
-#include "tools/replay.h"
 #include "sim/world.h"
 #include "replay/world_json.h"
 
@@ -98,12 +99,13 @@ bool loadScript(const char* name, ReplayScript& script) {
 // The whole state after every tick of one replay, as the trace prints it.
 std::string replayStates(const ReplayScript& script, int ticks) {
     resetWorld();
+    resetProgramState();
     std::string states;
     WorldJsonOptions options;
     options.bubbleSlots = true;
     options.shadow = true;
     runReplay(script, ticks, [&](std::int64_t tick) {
-        appendWorldJson(states, tick, options);
+        appendWorldJson(states, tick, program, options);
         states += '\n';
     });
     return states;
@@ -135,14 +137,14 @@ protected:
         if (ready) tearDownRendering(setup);
     }
 
-    // Replays from a fresh world, keeping the texture flags the set-up found.
+    // Replays from a fresh world and program record; the set-up's texture
+    // flags draw it.
     RgbaImage frameAfter(const ReplayScript& script, int ticks) {
         resetWorld();
-        world.sandTextureLoaded = setup.sandLoaded;
-        world.surfaceTextureLoaded = setup.surfaceLoaded;
+        resetProgramState();
         runReplay(script, ticks, [](std::int64_t) {});
         RgbaImage image;
-        renderFrame(kFrameWidth, kFrameHeight, image);
+        renderFrame(setup, kFrameWidth, kFrameHeight, image);
         return image;
     }
 
@@ -155,7 +157,7 @@ TEST_F(RepeatedFrames, SameStateDrawsTheSameBytesTwice) {
     ASSERT_TRUE(loadScript("everything.txt", script));
     const RgbaImage first = frameAfter(script, 120);
     RgbaImage again;
-    renderFrame(kFrameWidth, kFrameHeight, again);
+    renderFrame(setup, kFrameWidth, kFrameHeight, again);
     const RgbaImage replayed = frameAfter(script, 120);
     ASSERT_EQ(first.pixels.size(), static_cast<std::size_t>(kFrameWidth * kFrameHeight * 4));
     const std::string a(first.pixels.begin(), first.pixels.end());

@@ -50,8 +50,8 @@ bool allFinite(const float* first, int count) {
     return allOnes == 0;
 }
 
-void checkFiniteFloats(const WorldState& w, Report& r) {
-    visitWorldFields(w, [&](const FieldName& name, const auto* first, int count) {
+void checkFiniteFloats(const WorldState& w, const ProgramState& p, Report& r) {
+    auto check = [&](const FieldName& name, const auto* first, int count) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(first)>>;
         if constexpr (std::is_same_v<T, float>) {
             if (allFinite(first, count)) return;
@@ -61,7 +61,9 @@ void checkFiniteFloats(const WorldState& w, Report& r) {
                 }
             }
         }
-    });
+    };
+    visitWorldFields(w, check);
+    visitProgramFields(p, check);
 }
 
 void checkVessel(const WorldState& w, Report& r) {
@@ -90,7 +92,7 @@ void checkPeriscope(const WorldState& w, Report& r) {
     }
 }
 
-void checkFlags(const WorldState& w, Report& r) {
+void checkFlags(const WorldState& w, const ProgramState& p, Report& r) {
     // Every control field is a flag; taking them from the walk keeps a new
     // flag from slipping past.
     visitWorldFields(w, [&](const FieldName& name, const auto* first, int) {
@@ -99,17 +101,17 @@ void checkFlags(const WorldState& w, Report& r) {
             if (std::strncmp(name.path, "controls.", 9) == 0) r.flag(name.path, *first);
         }
     });
-    r.flag("mouse.leftDown", w.mouse.leftDown);
-    r.flag("mouse.middleDown", w.mouse.middleDown);
-    r.flag("mouse.rightDown", w.mouse.rightDown);
+    r.flag("mouse.leftDown", p.mouse.leftDown);
+    r.flag("mouse.middleDown", p.mouse.middleDown);
+    r.flag("mouse.rightDown", p.mouse.rightDown);
     r.flag("autopilot.on", w.autopilot.on);
     r.flag("autopilot.startedByIdle", w.autopilot.startedByIdle);
     r.flag("autopilot.cameraTourOn", w.autopilot.cameraTourOn);
-    r.flag("clock.fixedStep", w.clock.fixedStep);
+    r.flag("clock.fixedStep", p.clock.fixedStep);
     r.flag("paused", w.paused);
     r.flag("stepRequested", w.stepRequested);
-    r.flag("sandTextureLoaded", w.sandTextureLoaded);
-    r.flag("surfaceTextureLoaded", w.surfaceTextureLoaded);
+    r.flag("sandTextureLoaded", p.sandTextureLoaded);
+    r.flag("surfaceTextureLoaded", p.surfaceTextureLoaded);
     r.range("viewMode", w.viewMode, 0, 1, "0 or 1");
     if (w.autopilot.startedByIdle && !w.autopilot.on) {
         r.add("autopilot.startedByIdle", "0 while autopilot.on is 0", w.autopilot.startedByIdle);
@@ -164,12 +166,12 @@ std::string describeField(const FieldName& name, int index, int count) {
     return path;
 }
 
-std::string findInvariantViolations(const WorldState& w, CheckPoint when) {
+std::string findInvariantViolations(const WorldState& w, const ProgramState& p, CheckPoint when) {
     Report r;
-    checkFiniteFloats(w, r);
+    checkFiniteFloats(w, p, r);
     checkVessel(w, r);
     if (when == CheckPoint::AfterTick) checkPeriscope(w, r);
-    checkFlags(w, r);
+    checkFlags(w, p, r);
     checkCounters(w, r);
     checkBubbles(w, r);
     checkSeaFloor(w, r);

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/program_state.h"
 #include "app/scene_state.h"
 #include "sim/tick.h"
 
@@ -20,16 +21,18 @@ class StartedWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         resetWorld();
+        resetProgramState();
         initSceneState();
         simulationTick();
     }
 };
 
-// Byte offsets of the record that the walk covers, counting each visit.
-std::vector<int> coverage(WorldState& w) {
-    std::vector<int> hits(sizeof(WorldState), 0);
-    const auto* base = reinterpret_cast<const unsigned char*>(&w);
-    visitWorldFields(w, [&](const FieldName&, auto* first, int count) {
+// Byte offsets of a record that its walk covers, counting each visit.
+template <class Record, class Walk>
+std::vector<int> coverage(Record& record, Walk walk) {
+    std::vector<int> hits(sizeof(Record), 0);
+    const auto* base = reinterpret_cast<const unsigned char*>(&record);
+    walk(record, [&](const FieldName&, auto* first, int count) {
         const auto* p = reinterpret_cast<const unsigned char*>(first);
         const std::size_t bytes = sizeof(*first) * static_cast<std::size_t>(count);
         for (std::size_t i = 0; i < bytes; ++i) ++hits[static_cast<std::size_t>(p - base) + i];
@@ -37,24 +40,37 @@ std::vector<int> coverage(WorldState& w) {
     return hits;
 }
 
-TEST(InvariantWalk, CoversEveryByteOfTheWorldRecordOnceExceptPadding) {
-    const std::vector<int> hits = coverage(world);
-    const auto* base = reinterpret_cast<const unsigned char*>(&world);
-    // The only padding: after the one-byte clock.firstCall, up to clock.lastTime.
-    const std::size_t padFrom =
-        static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&world.clock.firstCall) - base) + 1;
-    const std::size_t padTo =
-        static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&world.clock.lastTime) - base);
+// Each byte walked once, but for the bytes [padFrom, padTo) never walked.
+void expectWalkedOnce(const std::vector<int>& hits, std::size_t padFrom, std::size_t padTo,
+                      const char* record) {
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const bool padding = i >= padFrom && i < padTo;
-        EXPECT_EQ(hits[i], padding ? 0 : 1)
-            << "byte " << i << " of " << sizeof(WorldState) << " is walked " << hits[i] << " times";
+        EXPECT_EQ(hits[i], padding ? 0 : 1) << "byte " << i << " of the " << hits.size() << " of "
+                                            << record << " is walked " << hits[i] << " times";
         if (hits[i] != (padding ? 0 : 1)) break;  // one message shows the hole
     }
 }
 
+TEST(InvariantWalk, CoversEveryByteOfTheWorldRecordOnce) {
+    // Every field is four bytes wide: the record has no padding.
+    const auto walk = [](WorldState& w, auto&& visit) { visitWorldFields(w, visit); };
+    expectWalkedOnce(coverage(world, walk), 0, 0, "WorldState");
+}
+
+TEST(InvariantWalk, CoversEveryByteOfTheProgramRecordOnceExceptPadding) {
+    ProgramState p;
+    const auto walk = [](ProgramState& s, auto&& visit) { visitProgramFields(s, visit); };
+    const auto* base = reinterpret_cast<const unsigned char*>(&p);
+    // The only padding: after the one-byte clock.firstCall, up to clock.lastTime.
+    const auto offset = [&](const void* field) {
+        return static_cast<std::size_t>(static_cast<const unsigned char*>(field) - base);
+    };
+    expectWalkedOnce(coverage(p, walk), offset(&p.clock.firstCall) + 1, offset(&p.clock.lastTime),
+                     "ProgramState");
+}
+
 TEST_F(StartedWorld, HoldAfterStartUpAndOneTick) {
-    EXPECT_EQ(findInvariantViolations(world, CheckPoint::AfterTick), "");
+    EXPECT_EQ(findInvariantViolations(world, program, CheckPoint::AfterTick), "");
 }
 
 struct PlantedFault {
@@ -62,6 +78,7 @@ struct PlantedFault {
     std::function<void(WorldState&)> plant;
     CheckPoint when;
     const char* expectedField;  // empty: the checker must stay silent
+    std::function<void(ProgramState&)> plantProgram = [](ProgramState&) {};
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -72,7 +89,8 @@ class PlantedFaults : public StartedWorld, public ::testing::WithParamInterface<
 TEST_P(PlantedFaults, AreReportedByFieldName) {
     const PlantedFault& fault = GetParam();
     fault.plant(world);
-    const std::string report = findInvariantViolations(world, fault.when);
+    fault.plantProgram(program);
+    const std::string report = findInvariantViolations(world, program, fault.when);
     if (*fault.expectedField == '\0') {
         EXPECT_EQ(report, "");
     } else {
@@ -124,8 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "viewMode"},
         PlantedFault{"ControlFlagTwo", [](WorldState& w) { w.controls.periscopeTurnNeg = 2; },
                      CheckPoint::AfterEvent, "controls.periscopeTurnNeg"},
-        PlantedFault{"MouseFlagNegative", [](WorldState& w) { w.mouse.rightDown = -1; },
-                     CheckPoint::AfterEvent, "mouse.rightDown"},
+        PlantedFault{"MouseFlagNegative", [](WorldState&) {}, CheckPoint::AfterEvent,
+                     "mouse.rightDown", [](ProgramState& p) { p.mouse.rightDown = -1; }},
+        PlantedFault{"ClockFlagTwo", [](WorldState&) {}, CheckPoint::AfterEvent,
+                     "clock.fixedStep", [](ProgramState& p) { p.clock.fixedStep = 2; }},
+        PlantedFault{"TextureFlagTwo", [](WorldState&) {}, CheckPoint::AfterEvent,
+                     "surfaceTextureLoaded", [](ProgramState& p) { p.surfaceTextureLoaded = 2; }},
         PlantedFault{"PauseFlagTwo", [](WorldState& w) { w.paused = 2; }, CheckPoint::AfterEvent,
                      "paused"},
         PlantedFault{"IdleDemoWithoutDemo",
@@ -175,7 +197,7 @@ TEST_F(StartedWorld, ReportNonFiniteValueInEveryFloatField) {
     for (const Site& site : sites) {
         const float saved = *site.where;
         *site.where = kNaN;
-        const std::string report = findInvariantViolations(world, CheckPoint::AfterEvent);
+        const std::string report = findInvariantViolations(world, program, CheckPoint::AfterEvent);
         *site.where = saved;
         EXPECT_NE(report.find(site.field + " = nan"), std::string::npos)
             << "NaN planted in " << site.field << " gave:\n" << report;

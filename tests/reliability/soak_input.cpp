@@ -2,8 +2,10 @@
 
 #include <climits>
 
+#include "app/events.h"
 #include "app/frame_clock.h"
 #include "app/input.h"
+#include "app/program_state.h"
 #include "app/scene_state.h"
 #include "sim/tick.h"
 #include "sim/world.h"
@@ -63,42 +65,55 @@ SoakEventKind pickKind(SoakRandom& r) {
     return kSoakKeyDown;
 }
 
+ReplayEvent event(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+    ReplayEvent e;
+    e.kind = kind;
+    e.args[0] = a0;
+    e.args[1] = a1;
+    e.args[2] = a2;
+    e.args[3] = a3;
+    return e;
+}
+
+// Through the program's one event path, as the toolkit's callbacks and the
+// replays deliver them.
 void deliver(SoakEventKind kind, SoakRandom& r) {
+    using K = ReplayEventKind;
     switch (kind) {
         case kSoakKeyDown:
-            onKeyboard(static_cast<unsigned char>(r.below(256)), r.anyInt(), r.anyInt());
+            deliverEvent(event(K::Keyboard, static_cast<int>(r.below(256))));
             break;
         case kSoakKeyUp:
-            onKeyboardUp(static_cast<unsigned char>(r.below(256)), r.anyInt(), r.anyInt());
+            deliverEvent(event(K::KeyboardUp, static_cast<int>(r.below(256))));
             break;
         case kSoakSpecialDown:
-            onSpecial(specialKeyNumber(r), r.anyInt(), r.anyInt());
+            deliverEvent(event(K::Special, specialKeyNumber(r)));
             break;
         case kSoakSpecialUp:
-            onSpecialUp(specialKeyNumber(r), r.anyInt(), r.anyInt());
+            deliverEvent(event(K::SpecialUp, specialKeyNumber(r)));
             break;
         case kSoakMouse: {
             const int button = static_cast<int>(r.below(8));
             const int state = static_cast<int>(r.below(2));
-            const int x = pointerCoordinate(r, world.mouse.x);
-            const int y = pointerCoordinate(r, world.mouse.y);
-            onMouse(button, state, x, y);
+            const int x = pointerCoordinate(r, program.mouse.x);
+            const int y = pointerCoordinate(r, program.mouse.y);
+            deliverEvent(event(K::Mouse, button, state, x, y));
             break;
         }
         case kSoakMotion: {
-            const int x = pointerCoordinate(r, world.mouse.x);
-            const int y = pointerCoordinate(r, world.mouse.y);
-            onMotion(x, y);
+            const int x = pointerCoordinate(r, program.mouse.x);
+            const int y = pointerCoordinate(r, program.mouse.y);
+            deliverEvent(event(K::Motion, x, y));
             break;
         }
         case kSoakMenu:
-            onMenu(menuValue(r));
+            deliverEvent(event(K::Menu, menuValue(r)));
             break;
         case kSoakPauseOrStep:
-            onKeyboard(13, 0, 0);  // Enter: pause, or one more step while paused
+            deliverEvent(event(K::Keyboard, 13));  // Enter: pause, or one more step while paused
             break;
         case kSoakUnpauseOrDemo:
-            onKeyboard(8, 0, 0);  // Backspace: unpause, or toggle the demo
+            deliverEvent(event(K::Keyboard, 8));  // Backspace: unpause, or toggle the demo
             break;
         case kSoakEventKinds:
             break;
@@ -146,6 +161,7 @@ int SoakRandom::anyInt() {
 
 SoakCounts runSoak(const SoakOptions& options, SoakCheck check, void* context) {
     resetWorld();
+    resetProgramState();
     initSceneState();
     startClock(kTickMs);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/program_state.h"
 #include "tests/reliability/invariants.h"
 #include "tests/reliability/soak_input.h"
 
@@ -25,7 +26,7 @@ bool checkWorld(bool afterTick, void* context) {
     auto& seen = *static_cast<FirstViolation*>(context);
     ++seen.checks;
     std::string report =
-        findInvariantViolations(world, afterTick ? CheckPoint::AfterTick : CheckPoint::AfterEvent);
+        findInvariantViolations(world, program, afterTick ? CheckPoint::AfterTick : CheckPoint::AfterEvent);
     if (report.empty()) return true;
     seen.afterTick = afterTick;
     seen.report = std::move(report);

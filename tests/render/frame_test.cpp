@@ -283,9 +283,9 @@ TEST_F(TransparentPieces, InactiveBubbleDrawsNothingWhateverItsPosition) {
 // (0.8, 0.3, 0.3) and of the white specular keeps them equal), red well
 // above. No other material of the scene gives that signature.
 TEST_F(FrameComposition, VentConeShowsItsInsideInTheInnerMaterial) {
-    const auto primitives = captureFeedback(GL_3D_COLOR, [] {
+    const auto primitives = captureFeedback(GL_3D_COLOR, [this] {
         refreshDisplayPose();
-        drawScene(world);
+        drawScene(world, textures);
     });
     int inner = 0;
     for (const FeedbackPrimitive& p : primitives) {
@@ -377,8 +377,7 @@ TEST_F(FrameStateIsolation, FromTheStartUpStateEverythingIsRestored) {
 
 TEST_F(FrameStateIsolation, FromAnUnusualStateEverythingIsRestored) {
     world.viewMode = 1;
-    world.surfaceTextureLoaded = 1;
-    world.sandTextureLoaded = 1;
+    textures = SceneTextures{true, true};
     world.bubbles.slots[3] = Bubble{{1.0f, 5.0f, 2.0f}, {}, 1, 0};
     glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
     glDisable(GL_LIGHTING);

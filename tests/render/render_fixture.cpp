@@ -78,7 +78,7 @@ void RenderTest::SetUp() {
 
 Frame RenderTest::renderFrame() {
     refreshDisplayPose();
-    drawScene(world);
+    drawScene(world, textures);
     Frame frame;
     frame.width = kWidth;
     frame.height = kHeight;

@@ -12,6 +12,7 @@
 
 #include "offscreen/offscreen_context.h"
 #include "render/gl_headers.h"
+#include "render/scene.h"
 #include "sim/vec3.h"
 
 struct Rgba {
@@ -58,9 +59,13 @@ protected:
     // periscope at its lower limit and the viewport at kWidth x kHeight.
     void SetUp() override;
 
+    // Draws with the texture flags in `textures` (none bound until a test
+    // sets them).
     Frame renderFrame();
     // The depth buffer value (0..1) at a pixel, top-down like Frame.
     double depthAt(int x, int y);
+
+    SceneTextures textures;
 
     static OffscreenContext context;
     static std::string contextError;

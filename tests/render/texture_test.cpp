@@ -211,7 +211,7 @@ TEST_F(TextureLoader, TextureIsMipmappedWithNearestMipmapFilterAndRepeat) {
 struct SurfaceCase {
     const char* name;
     int textureName;
-    int WorldState::*flag;
+    bool SceneTextures::*flag;
 };
 
 class TextureFlag : public TextureLoader, public ::testing::WithParamInterface<SurfaceCase> {
@@ -231,10 +231,10 @@ TEST_P(TextureFlag, FlagZeroDrawsTheSameMaterialUntextured) {
     const SurfaceCase& c = GetParam();
     const Frame untextured = renderFrame();
     ASSERT_EQ(loadTexture(c.textureName, writeSolidFile("red.raw", 255, 0, 0).c_str(), kSide, kSide), 1);
-    world.*c.flag = 0;
+    textures.*c.flag = false;
     EXPECT_TRUE(renderFrame().rgba == untextured.rgba) << "flag 0 must not bind the texture";
 
-    world.*c.flag = 1;
+    textures.*c.flag = true;
     const Frame red = renderFrame();
     int changed = 0;
     for (int y = 0; y < kHeight; ++y) {
@@ -255,8 +255,8 @@ TEST_P(TextureFlag, FlagZeroDrawsTheSameMaterialUntextured) {
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, TextureFlag,
                          ::testing::Values(SurfaceCase{"ground_plane", kSurfaceTextureName,
-                                                       &WorldState::surfaceTextureLoaded},
-                                           SurfaceCase{"sea_floor", kSandTextureName, &WorldState::sandTextureLoaded}),
+                                                       &SceneTextures::surface},
+                                           SurfaceCase{"sea_floor", kSandTextureName, &SceneTextures::sand}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

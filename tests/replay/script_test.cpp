@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/scene_state.h"
+#include "replay/program_record.h"
 #include "replay/script.h"
 #include "replay/state_hash.h"
 #include "replay/world_json.h"
@@ -279,12 +280,13 @@ TEST(StateHash, HashesTheBubbleTraceLineOfTheTick) {
     std::string line;
     WorldJsonOptions options;
     options.bubbleSlots = true;
-    appendWorldJson(line, 250, options);
+    const ProgramState program;
+    appendWorldJson(line, 250, program, options);
     std::string scratch;
-    EXPECT_EQ(stateHash(250, scratch), fnv1a64(line));
+    EXPECT_EQ(stateHash(250, program, scratch), fnv1a64(line));
     EXPECT_EQ(scratch, line);
     EXPECT_NE(line.find("[5, 1.5, 2, -3, "), std::string::npos) << "slots are in the line: " << line;
-    EXPECT_NE(stateHash(251, scratch), fnv1a64(line)) << "the tick is part of the line";
+    EXPECT_NE(stateHash(251, program, scratch), fnv1a64(line)) << "the tick is part of the line";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/scene_state.h"
 #include "replay/state_hash.h"
 #include "replay/world_json.h"
+#include "replay/program_record.h"
 #include "sim/world_fields.h"
 
 namespace {
@@ -43,14 +44,17 @@ protected:
         resetWorld();
         initSceneState();
     }
-    static std::string line(bool slots = true) {
+    std::string line(bool slots = true) const {
         std::string out;
         WorldJsonOptions options;
         options.bubbleSlots = slots;
         options.shadow = true;
-        appendWorldJson(out, 7, options);
+        appendWorldJson(out, 7, program, options);
         return out;
     }
+    // The writer takes the program's record as it is given, not the
+    // program's own instance.
+    ProgramState program;
 };
 
 TEST_F(WorldJson, NonFiniteValuesAreNamedStrings) {
@@ -96,17 +100,18 @@ TEST_F(WorldJson, FiniteValuesKeepNineSignificantDigits) {
     EXPECT_EQ(bareWords(json), "") << json;
 }
 
-// The state line is written from the record's list of fields: a change to
-// any field it marks as traced changes the checkpoint hash, and a change to
-// one it leaves out does not. A writer that skipped a field, or printed one
-// marked as left out, fails here by name.
+// The state line is written from the records' lists of fields, the world's
+// and the program's: a change to any field they mark as traced changes the
+// checkpoint hash, and a change to one they leave out does not. A writer
+// that skipped a field, or printed one marked as left out, fails here by
+// name.
 TEST_F(WorldJson, EveryTracedFieldReachesTheHashAndNoOtherDoes) {
     constexpr int kSlot = 3;
     world.bubbles.slots[kSlot].active = 1;
     std::string scratch;
-    const std::uint64_t before = stateHash(7, scratch);
+    const std::uint64_t before = stateHash(7, program, scratch);
     int traced = 0;
-    visitWorldFields(world, [&](const FieldName& name, auto* first, int count) {
+    auto check = [&](const FieldName& name, auto* first, int count) {
         if (name.slot >= 0 && name.slot != kSlot) return;
         if (name.trace == FieldTrace::SeaFloor) return;  // the tick-0 line's, not the hash's
         if (name.slot == kSlot && name.trace == FieldTrace::No) return;  // `active` itself
@@ -114,7 +119,7 @@ TEST_F(WorldJson, EveryTracedFieldReachesTheHashAndNoOtherDoes) {
         for (int i = 0; i < count; ++i) {
             const auto saved = first[i];
             first[i] = static_cast<std::remove_reference_t<decltype(first[i])>>(saved + 1);
-            const std::uint64_t after = stateHash(7, scratch);
+            const std::uint64_t after = stateHash(7, program, scratch);
             first[i] = saved;
             const bool expected = name.trace != FieldTrace::No;
             EXPECT_EQ(after != before, expected)
@@ -122,9 +127,13 @@ TEST_F(WorldJson, EveryTracedFieldReachesTheHashAndNoOtherDoes) {
                 << " the state line";
         }
         if (name.trace != FieldTrace::No) ++traced;
-    });
-    EXPECT_GT(traced, 0);
-    EXPECT_EQ(stateHash(7, scratch), before) << "the walk left a change behind";
+    };
+    visitWorldFields(world, check);
+    const int tracedInWorld = traced;
+    visitProgramFields(program, check);
+    EXPECT_GT(tracedInWorld, 0);
+    EXPECT_GT(traced, tracedInWorld) << "the pointer is in the line";
+    EXPECT_EQ(stateHash(7, program, scratch), before) << "the walk left a change behind";
 }
 
 }  // namespace
