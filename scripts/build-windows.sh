@@ -185,8 +185,9 @@ mkdir -p "$stage" "$root/dist"
 cp "$build/app/thalassor.exe" "$build/tools/thalassor-trace.exe" "$build/tools/thalassor-textures.exe" \
    "$build/app/sand.raw" "$build/app/surface.raw" "$stage/"
 x86_64-w64-mingw32-strip "$stage"/*.exe
-# Windows line ends for the text a user opens in Notepad.
-sed "s/@VERSION@/$project_version/; s/\$/\r/" "$root/app/windows-readme.txt" > "$stage/README.txt"
+# The keys and the mouse from the README, with Windows line ends for Notepad.
+python3 "$root/cmake/windows_readme.py" "$root/app/windows-readme.txt" "$root/README.md" \
+  "$project_version" "$stage/README.txt"
 # The same zip from the same sources: fixed times, no extra attributes.
 when="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
 find "$build/zip" -exec touch -h -d "@$when" {} +

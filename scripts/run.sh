@@ -49,7 +49,8 @@ if [ ! -f "$root/build/CMakeCache.txt" ]; then
   options=(-DTHALASSOR_BUILD_TESTS=OFF -DTHALASSOR_BUILD_BENCHMARKS=OFF)
 fi
 configure_build "$root/build" "${options[@]}"
-# The tools too, for the README's recording commands; they build quickly.
+# The tools too, for the recording commands of docs/recording.md; they
+# build quickly.
 cmake --build "$root/build" -j "$jobs" --target thalassor thalassor-texture-files \
   thalassor-trace thalassor-render thalassor-compare thalassor-textures
 

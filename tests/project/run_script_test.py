@@ -66,8 +66,10 @@ CASES = [
 
 
 def readme_tools(readme):
-    """The tools the README runs from build/tools/."""
-    return sorted(set(re.findall(r"build/tools/(thalassor-[a-z]+)", Path(readme).read_text())))
+    """The tools the README and the pages of docs/ beside it run from build/tools/."""
+    pages = [Path(readme)] + sorted((Path(readme).parent / "docs").glob("*.md"))
+    return sorted({tool for page in pages
+                   for tool in re.findall(r"build/tools/(thalassor-[a-z]+)", page.read_text())})
 
 
 def built_targets(calls):
@@ -85,7 +87,7 @@ def main():
         print("run_script_test.py: needs run.sh and the README (try --help)", file=sys.stderr)
         return 2
     tools = readme_tools(sys.argv[2])
-    failures = [] if tools else ["the README names no tool in build/tools/"]
+    failures = [] if tools else ["the README and docs/ name no tool in build/tools/"]
     with tempfile.TemporaryDirectory() as tmp:
         tmp = Path(tmp)
         root, bin_dir, caller = tmp / "tree", tmp / "bin", tmp / "caller"
@@ -130,7 +132,7 @@ def main():
             if want_after is not None:
                 missing = {"thalassor", "thalassor-texture-files", *tools} - built_targets(calls)
                 if missing:
-                    problems.append(f"not built: {sorted(missing)}, which the README runs")
+                    problems.append(f"not built: {sorted(missing)}, which the docs run")
             failures += [f"{what}: {p}" for p in problems]
     for failure in failures:
         print("FAIL:", failure)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Every example in the README runs as written.
+"""Every example in the README and the pages of docs/ runs as written.
 
 - A fenced block without a language whose lines are events is a replay
   script: thalassor-trace runs it, and every event must be delivered.
@@ -12,9 +12,12 @@
   display and a player, so here FILE is the session the end-to-end tests
   recorded from the real program, and the commands after it use that. Any
   other command fails this test until it is classified here.
-- The tools' synopsis table gives each tool's usage line as its --help does.
+- Commands a backslash continues onto the next line are one command.
+- The README's tools table gives each tool's usage line, in its last
+  column, as its --help does.
 
   readme_examples_test.py SOURCE_DIR BUILD_DIR"""
+import glob
 import os
 import re
 import shutil
@@ -25,14 +28,17 @@ import unittest
 
 SOURCE, BUILD = os.path.abspath(sys.argv.pop(1)), os.path.abspath(sys.argv.pop(1))
 README = os.path.join(SOURCE, "README.md")
+PAGES = [README] + sorted(glob.glob(os.path.join(SOURCE, "docs", "*.md")))
 TOOLS = ("thalassor-trace", "thalassor-render", "thalassor-compare", "thalassor-textures")
-# Commands the README shows that this test does not run, and why.
+# Commands the pages show that this test does not run, and why.
 RECORDED_SESSION = os.path.join(SOURCE, "tests", "tools", "recordings", "session.txt")
 NOT_RUN = [
     (r"^(\./)?scripts/", "a build, test or maintenance script"),
     (r"^(cmake|ctest) ", "a build or install command"),
-    (r"^build/bench/", "a benchmark (see Performance)"),
+    (r"^build/bench/", "a benchmark (see docs/performance.md)"),
     (r"^build-es2/", "a tool of the ES2 build, whose own tests draw with it"),
+    (r"^build-fuzz/", "a fuzz target, which scripts/fuzz.sh runs for a bounded time"),
+    (r"^(\w+=\S+ )*build/tests/", "a test program, which ctest runs"),
 ]
 
 
@@ -48,10 +54,19 @@ def is_script(lines):
 
 
 def commands(lines):
+    """(command, the line it starts on) for each command of a block."""
+    pending, first = "", None
     for line in lines:
-        line = re.sub(r"\s+#\s.*$", "", line).strip()
-        if line and not line.startswith("#"):
-            yield line
+        text = re.sub(r"\s+#\s.*$", "", line).strip()
+        if not pending and (not text or text.startswith("#")):
+            continue
+        if first is None:
+            first = line
+        if text.endswith("\\"):
+            pending += text[:-1].rstrip() + " "
+            continue
+        yield pending + text, first
+        pending, first = "", None
 
 
 class ReadmeExamples(unittest.TestCase):
@@ -59,7 +74,10 @@ class ReadmeExamples(unittest.TestCase):
     def setUpClass(cls):
         with open(README, encoding="utf-8") as f:
             cls.text = f.read()
-        cls.blocks = fenced_blocks(cls.text)
+        cls.blocks = []
+        for page in PAGES:
+            with open(page, encoding="utf-8") as f:
+                cls.blocks += fenced_blocks(f.read())
 
     def scratch(self):
         """A directory laid out like a checkout with its build in build/."""
@@ -72,14 +90,14 @@ class ReadmeExamples(unittest.TestCase):
 
     def test_every_script_runs_with_every_event_delivered(self):
         scripts = [lines for lang, lines in self.blocks if lang == "" and is_script(lines)]
-        self.assertTrue(scripts, "no script example found in the README")
+        self.assertTrue(scripts, "no script example found in the pages")
         trace = os.path.join(BUILD, "tools", "thalassor-trace")
         for lines in scripts:
             text = "\n".join(lines) + "\n"
             with self.subTest(script=lines[0]):
                 r = subprocess.run([trace], input=text.encode(), capture_output=True, timeout=120)
                 self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertEqual(r.stderr, b"", "the script as the README shows it")
+                self.assertEqual(r.stderr, b"", "the script as the page shows it")
                 quits = [l for l in lines if re.match(r"\d+\s+(keyboard\s+(27|48)|menu\s+0)\b", l)]
                 if quits:
                     self.assertIn(b'"quit": true', r.stdout.splitlines()[-1],
@@ -91,7 +109,7 @@ class ReadmeExamples(unittest.TestCase):
             if lang != "sh":
                 continue
             workdir = self.scratch()
-            for command in commands(lines):
+            for command, line in commands(lines):
                 with self.subTest(command=command):
                     record = re.match(r"^THALASSOR_RECORD=(\S+) ", command)
                     if record:
@@ -111,16 +129,16 @@ class ReadmeExamples(unittest.TestCase):
                                        capture_output=True, timeout=300)
                     self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
                     self.assertNotIn(b"not delivered", r.stderr)
-                    said = re.search(r"\s#\s+(verified .*)$", next(
-                        l for l in lines if l.strip().startswith(command)))
+                    said = re.search(r"\s#\s+(verified .*)$", line)
                     if said:
                         self.assertEqual(r.stdout.decode().strip(), said.group(1).strip(),
-                                         "what the README says the command prints")
+                                         "what the page says the command prints")
                     ran += 1
-        self.assertGreaterEqual(ran, 3, "the README's tool examples were not found")
+        self.assertGreaterEqual(ran, 3, "the pages' tool examples were not found")
 
     def test_the_synopsis_of_each_tool_is_its_usage_line(self):
-        rows = dict(re.findall(r"^\| `(thalassor-[a-z]+)` \| (.*) \|$", self.text, re.M))
+        rows = {m.group(1): m.group(2).rsplit(" | ", 1)[-1]
+                for m in re.finditer(r"^\| `(thalassor-[a-z]+)` \| (.*) \|$", self.text, re.M)}
         self.assertEqual(sorted(rows), sorted(TOOLS), "a synopsis row for each tool")
         for tool in TOOLS:
             with self.subTest(tool=tool):

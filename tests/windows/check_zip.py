@@ -49,8 +49,9 @@ def main():
             for name in WANTED - {"README.txt"}:
                 if name.encode() not in readme:
                     failures.append("README.txt does not name %s" % name)
-            if b"@VERSION@" in readme:
-                failures.append("README.txt still has the @VERSION@ placeholder")
+            for placeholder in (b"@VERSION@", b"@SECTION"):
+                if placeholder in readme:
+                    failures.append("README.txt still has the %s placeholder" % placeholder.decode())
     for f in failures:
         print("FAIL:", f)
     if not failures:
