@@ -34,6 +34,8 @@ LAYERS = {
     "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
     "app": GL + ["render/", "tools/", "offscreen/"],
     "tools": GLUT,
+    # The web page's program: wires the toolkit emulation to the libraries.
+    "web": ["offscreen/"],
     "tests": GLUT,
     "bench": GLUT,
     "fuzz": GLUT,
