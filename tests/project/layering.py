@@ -34,8 +34,6 @@ LAYERS = {
     "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
     "app": GL + ["render/", "tools/", "offscreen/"],
     "tools": GLUT,
-    # The web page's program: wires the toolkit emulation to the libraries.
-    "web": ["offscreen/"],
     "tests": GLUT,
     "bench": GLUT,
     "fuzz": GLUT,
@@ -43,6 +41,9 @@ LAYERS = {
 # The program's own sources (and headers only they include) wire the
 # toolkit to the libraries.
 PROGRAM = ["tools/", "offscreen/"]
+# Directories that hold only a program's own sources: the web page's
+# program, built in a web build alone.
+PROGRAM_DIRS = ["web/"]
 
 CODE = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc"}
 SOURCES = {".c", ".cc", ".cpp", ".cxx"}
@@ -85,12 +86,12 @@ def check(root, program_sources=()):
     problems = []
 
     for top in sorted({p.split("/")[0] for p in files if "/" in p}):
-        if top not in LAYERS:
+        if top not in LAYERS and top + "/" not in PROGRAM_DIRS:
             problems.append(f"{top}/ has C++ code but no row in LAYERS (tests/project/layering.py): "
                             "say which includes it must not use")
 
     # The program: its sources, and headers included only from the program.
-    program = set(program_sources)
+    program = set(program_sources) | {p for p in files if any(p.startswith(d) for d in PROGRAM_DIRS)}
     includers = {}
     for path, found in graph.items():
         for _, resolved in found:
