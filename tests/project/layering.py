@@ -41,9 +41,10 @@ LAYERS = {
 # The program's own sources (and headers only they include) wire the
 # toolkit to the libraries.
 PROGRAM = ["tools/", "offscreen/"]
-# Directories that hold only a program's own sources: the web page's
-# program, built in a web build alone.
-PROGRAM_DIRS = ["web/"]
+# Directories that hold only a program's own sources, and what they must not
+# include: the web page's program (built in a web build alone), which holds
+# a replay at a tick as the render tool does, with the tools' replay.
+PROGRAM_DIRS = {"web/": ["offscreen/"]}
 
 CODE = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc"}
 SOURCES = {".c", ".cc", ".cpp", ".cxx"}
@@ -106,6 +107,9 @@ def check(root, program_sources=()):
                 grew = True
 
     def rule_of(path):
+        for directory, rule in PROGRAM_DIRS.items():
+            if path.startswith(directory):
+                return rule
         if path in program:
             return PROGRAM
         return LAYERS.get(path.split("/")[0]) if "/" in path else None
