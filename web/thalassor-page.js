@@ -298,6 +298,9 @@
 
   var Module = window.Module = {
     canvas: canvas,
+    // The run ends only by the program's quit, never because no callback
+    // is pending (a held frame has none).
+    noExitRuntime: true,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     thalassorConsole: showConsole,

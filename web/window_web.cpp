@@ -123,6 +123,11 @@ EMSCRIPTEN_KEEPALIVE void thalassorWindowStatus(int state) {
 EMSCRIPTEN_KEEPALIVE void thalassorResize(int width, int height) {
     glutReshapeWindow(width, height);
 }
+// The errors WebGL reported to the layer, for the page's tests.
+EMSCRIPTEN_KEEPALIVE double thalassorWebglErrors() {
+    return static_cast<double>(gl11::esErrorCount());
+}
+EMSCRIPTEN_KEEPALIVE double thalassorDraws() { return static_cast<double>(gl11::drawCount()); }
 // The page is going away: a recording gets its closing line.
 EMSCRIPTEN_KEEPALIVE void thalassorPageClosing() {
     if (closeFinishesRecording) finishRecording();
