@@ -27,7 +27,7 @@
   // What the page has seen, for whoever looks (the tests read it).
   var page = window.thalassorPage = {
     started: performance.now(),
-    firstFrameMs: null,  // from the page's start to the first frame drawn
+    firstFrameMs: null,  // from the start of the page's loading to the first frame drawn
     frames: 0,
     live: false,         // the program takes input
     ended: false,
@@ -321,7 +321,7 @@
       if (recording && !holding) document.getElementById('download').hidden = false;
     },
     thalassorFrame: function () {
-      if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - page.started;
+      if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
       page.frames += 1;
     },
     onExit: ended,
