@@ -232,9 +232,10 @@ struct ListVertexHash {
         std::uint32_t words[13];
         std::memcpy(words, v.position, 12 * sizeof(float));
         words[12] = v.recorded;
-        std::size_t h = 1469598103934665603ull;
+        // FNV-1a 64 wherever size_t is narrower (WebAssembly's 32 bits).
+        std::uint64_t h = 1469598103934665603ull;
         for (std::uint32_t w : words) h = (h ^ w) * 1099511628211ull;
-        return h;
+        return static_cast<std::size_t>(h);
     }
 };
 std::unordered_map<ListVertex, std::uint32_t, ListVertexHash> compiledVertexNumbers;

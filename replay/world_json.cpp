@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 #include <type_traits>
 
@@ -47,9 +48,16 @@ public:
         }
         // As printf's %.9g writes it, without the cost of a format string.
         char buf[32];
+#ifdef __EMSCRIPTEN__
+        // The web build's C++ library has no floating-point to_chars; its C
+        // library's printf converts exactly too, so the digits are the same.
+        const int n = std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+        out_.append(buf, static_cast<std::size_t>(n));
+#else
         const std::to_chars_result r =
             std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
         out_.append(buf, r.ptr);
+#endif
     }
     void integer(std::string_view key, std::int64_t v) {
         name(key);

@@ -2,8 +2,8 @@
 # Installs what is missing (debian-packages.txt and test-packages.txt),
 # builds, and runs every test: a normal build, the drawing over OpenGL ES 2
 # (-DTHALASSOR_GL=ES2), an AddressSanitizer + UndefinedBehaviorSanitizer
-# build, the Windows build under Wine, bounded fuzzing, then the Debian
-# package tested as installed. One line a stage; each stage's output is in
+# build, the Windows build under Wine, the web build in Node.js and headless
+# Chromium, bounded fuzzing, then the Debian package tested as installed. One line a stage; each stage's output is in
 # build-logs/STAGE.log.
 #
 #   scripts/test.sh [--quick]
@@ -11,7 +11,8 @@
 # --quick: the inner loop, everything but the slow cases: no memcheck run, no
 # long soak, no build-twice check (the tests labelled slow), no fuzzing and no
 # package. The three builds' other tests and the Windows stage still run.
-# THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out.
+# THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out, THALASSOR_SKIP_WEB=1
+# the web stage.
 #
 # Run as root, the sanitizer build is made and tested as the user nobody, so
 # that the suite is known to pass for an ordinary user as well (from a copy
@@ -150,6 +151,13 @@ windows_build() {
   "$root/scripts/test-windows.sh" --native-build-dir "$root/build"
 }
 
+# The web build in Node.js and headless Chromium, held to the normal build's
+# traces. THALASSOR_SKIP_WEB=1 skips it for a quick local loop; CI never
+# sets it.
+web_build() {
+  "$root/scripts/test-web.sh" --native-build-dir "$root/build"
+}
+
 # The Debian package: built, checked by lintian and tested as installed.
 debian_package() {
   "$root/scripts/package-deb.sh" --test
@@ -166,6 +174,7 @@ stage "ES2 build" es2_build
 stage "sanitizer build$([ "$(id -u)" -ne 0 ] || echo " (as nobody)")" sanitizer_build
 give_back
 [ "${THALASSOR_SKIP_WINDOWS:-0}" = 1 ] || stage "Windows build under Wine" windows_build
+[ "${THALASSOR_SKIP_WEB:-0}" = 1 ] || stage "web build in Chromium" web_build
 [ "$quick" -eq 1 ] || stage "fuzzing" fuzzing
 [ "$quick" -eq 1 ] || stage "Debian package" debian_package
 echo "== test.sh: all passed in $((SECONDS - started)) s$([ "$quick" -eq 0 ] || echo " (quick: slow cases left out)")"

@@ -41,6 +41,10 @@ LAYERS = {
 # The program's own sources (and headers only they include) wire the
 # toolkit to the libraries.
 PROGRAM = ["tools/", "offscreen/"]
+# Directories that hold only a program's own sources, and what they must not
+# include: the web page's program (built in a web build alone), which holds
+# a replay at a tick as the render tool does, with the tools' replay.
+PROGRAM_DIRS = {"web/": ["offscreen/"]}
 
 CODE = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc"}
 SOURCES = {".c", ".cc", ".cpp", ".cxx"}
@@ -83,12 +87,12 @@ def check(root, program_sources=()):
     problems = []
 
     for top in sorted({p.split("/")[0] for p in files if "/" in p}):
-        if top not in LAYERS:
+        if top not in LAYERS and top + "/" not in PROGRAM_DIRS:
             problems.append(f"{top}/ has C++ code but no row in LAYERS (tests/project/layering.py): "
                             "say which includes it must not use")
 
     # The program: its sources, and headers included only from the program.
-    program = set(program_sources)
+    program = set(program_sources) | {p for p in files if any(p.startswith(d) for d in PROGRAM_DIRS)}
     includers = {}
     for path, found in graph.items():
         for _, resolved in found:
@@ -103,6 +107,9 @@ def check(root, program_sources=()):
                 grew = True
 
     def rule_of(path):
+        for directory, rule in PROGRAM_DIRS.items():
+            if path.startswith(directory):
+                return rule
         if path in program:
             return PROGRAM
         return LAYERS.get(path.split("/")[0]) if "/" in path else None

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/test.sh with fake cmake, ctest, install-deps.sh, fuzz.sh, test-windows.sh and package-deb.sh: the
+"""scripts/test.sh with fake cmake, ctest, install-deps.sh, fuzz.sh, test-windows.sh, test-web.sh and package-deb.sh: the
 stages it runs, what each ctest leaves out, --quick, that a failing
 stage fails the whole run at once, and that run as root (a fake id) it
 makes and tests the sanitizer build as nobody (a fake setpriv and chown).
@@ -59,10 +59,11 @@ FULL = [
     "cmake --build ROOT/build-sanitize -j JOBS",
     "ctest --test-dir ROOT/build-sanitize --output-on-failure --no-tests=error -j JOBS -LE no-sanitize",
     "test-windows.sh --native-build-dir ROOT/build",
+    "test-web.sh --native-build-dir ROOT/build",
     "fuzz.sh --build-dir ROOT/build-fuzz --werror",
     "package-deb.sh --test",
 ]
-QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:11]]
+QUICK = [line.replace("-j JOBS -LE no-sanitize", "-j JOBS -LE no-sanitize|slow") for line in FULL[:12]]
 QUICK[3] += " -LE slow"
 QUICK[6] += " -LE slow"
 
@@ -91,13 +92,18 @@ CASES = [
     ([], "cmake --build ROOT/build-es2", 3, FULL[:6]),
     ([], "cmake --build ROOT/build-sanitize", 3, FULL[:9]),
     ([], "test-windows.sh", 3, FULL[:11]),
-    ([], "fuzz.sh", 3, FULL[:12]),
+    ([], "test-web.sh", 3, FULL[:12]),
+    ([], "fuzz.sh", 3, FULL[:13]),
     ([], "package-deb.sh", 3, FULL),
     (["--quick"], "ctest --test-dir ROOT/build-sanitize", 3, QUICK[:10]),
     (["--fast"], None, 2, []),
-    # A local run without the Windows stage; CI never sets the switch.
-    (["--quick"], None, 0, QUICK[:10], {"THALASSOR_SKIP_WINDOWS": "1"}),
+    # Local runs without the Windows or the web stage; CI never sets the
+    # switches.
+    (["--quick"], None, 0, QUICK[:10] + QUICK[11:], {"THALASSOR_SKIP_WINDOWS": "1"}),
     ([], None, 0, FULL[:10] + FULL[11:], {"THALASSOR_SKIP_WINDOWS": "1"}),
+    (["--quick"], None, 0, QUICK[:11], {"THALASSOR_SKIP_WEB": "1"}),
+    ([], None, 0, FULL[:11] + FULL[12:], {"THALASSOR_SKIP_WEB": "1"}),
+    ([], None, 0, FULL[:10] + FULL[12:], {"THALASSOR_SKIP_WINDOWS": "1", "THALASSOR_SKIP_WEB": "1"}),
     # As root: the sanitizer build as nobody, its folder given back even when
     # its tests fail; from a copy when nobody cannot read the sources; and
     # no run at all, but a failure, when root cannot become nobody.
@@ -155,6 +161,7 @@ def main():
         shutil.copy(Path(sys.argv[1]).parent / "common.sh", scripts / "common.sh")
         (root / "CMakeLists.txt").write_text("")
         for path in (scripts / "install-deps.sh", scripts / "fuzz.sh", scripts / "package-deb.sh", scripts / "test-windows.sh",
+                     scripts / "test-web.sh",
                      bin_dir / "cmake", bin_dir / "ctest"):
             path.write_text(FAKE.format(name=path.name))
             path.chmod(0o755)
@@ -168,7 +175,7 @@ def main():
             env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}",
                        FAKE_LOG=str(log))
             for name in ("FAKE_FAIL", "FAKE_AS", "FAKE_UID", "FAKE_NOBODY_BLIND", "FAKE_SETPRIV_REFUSED",
-                         "THALASSOR_SKIP_WINDOWS"):
+                         "THALASSOR_SKIP_WINDOWS", "THALASSOR_SKIP_WEB"):
                 env.pop(name, None)
             if extra:
                 env.update(extra[0])
@@ -196,11 +203,14 @@ def main():
     # The scripts' own answers to --help and to bad arguments, before they
     # build or install anything: (script, arguments, status, what it says).
     here = Path(sys.argv[1]).parent
-    answers = [(name, ["--help"], 0, "Usage" if name == "build-windows.sh" else "")
-               for name in ("build-windows.sh", "test-windows.sh", "package-deb.sh", "fuzz.sh",
+    answers = [(name, ["--help"], 0, "Usage" if name in ("build-windows.sh", "build-web.sh") else "")
+               for name in ("build-windows.sh", "test-windows.sh", "build-web.sh", "test-web.sh",
+                            "serve-web.sh", "package-deb.sh", "fuzz.sh",
                             "test.sh", "install-deps.sh", "update.sh")]
     answers += [("test-windows.sh", ["--build-dir"], 2, "--build-dir needs a directory"),
                 ("test-windows.sh", ["--native-build-dir"], 2, "--native-build-dir needs a directory"),
+                ("test-web.sh", ["--build-dir"], 2, "--build-dir needs a directory"),
+                ("serve-web.sh", ["eighty"], 2, "'eighty' is no port number"),
                 ("install-deps.sh", ["/nonexistent/list.txt"], 2,
                  "no package list '/nonexistent/list.txt'")]
     for name, args, want_status, want_text in answers:

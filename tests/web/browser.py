@@ -1,0 +1,232 @@
+"""Headless Chromium driven over the DevTools protocol, and the page's
+server: what the web page's tests and measurements start and talk to.
+
+Chromium runs with WebGL on SwiftShader (no GPU here), a fresh profile and
+none of its own network traffic; every process started here is stopped by
+its own handle."""
+
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+try:
+    import websocket  # Debian's python3-websocket
+except ImportError:
+    # Another Python first on PATH: Debian's package is where Debian's
+    # Python looks.
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import websocket
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+
+def wait_until(what, check, timeout=30.0, every=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise TimeoutError("gave up after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(every)
+
+
+def chromium_path():
+    for name in ("chromium", "chromium-browser"):
+        found = shutil.which(name)
+        if found:
+            return found
+    raise RuntimeError("no chromium on PATH: install Debian's chromium (scripts/web-packages.txt)")
+
+
+class Server:
+    """scripts/serve-web.sh on a free port, serving dir."""
+
+    def __init__(self, directory):
+        self.process = subprocess.Popen(
+            [os.path.join(ROOT, "scripts", "serve-web.sh"), "--dir", directory, "0"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("Serving Thalassor at http://127.0.0.1:"):
+            self.stop()
+            raise RuntimeError("serve-web.sh said %r" % line)
+        self.url = line.split(" at ", 1)[1].strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Browser:
+    """One headless Chromium with one page, and the DevTools calls the tests
+    use. webgl=False starts it with WebGL switched off."""
+
+    def __init__(self, width=900, height=800, webgl=True):
+        self.profile = tempfile.mkdtemp(prefix="thalassor-chromium-")
+        self.downloads = os.path.join(self.profile, "downloads")
+        os.mkdir(self.downloads)
+        args = [chromium_path(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
+                "--remote-allow-origins=*", "--window-size=%d,%d" % (width, height),
+                "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                # A page in the background keeps its timers' pace in the tests.
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                "--disable-backgrounding-occluded-windows"]
+        if not webgl:
+            args.append("--disable-webgl")
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        args.append("about:blank")
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.next_id = 0
+        self.events = []
+        try:
+            port_file = os.path.join(self.profile, "DevToolsActivePort")
+            wait_until("Chromium's DevTools port", lambda: os.path.exists(port_file) and
+                       open(port_file).read().count("\n") >= 1)
+            port = int(open(port_file).read().split("\n")[0])
+            targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=10))
+            page = next(t for t in targets if t["type"] == "page")
+            self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60,
+                                                      suppress_origin=True)
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+            self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
+                      eventsEnabled=True)
+        except Exception:
+            self.close()
+            raise
+
+    def call(self, method, **params):
+        self.next_id += 1
+        number = self.next_id
+        self.socket.send(json.dumps({"id": number, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == number:
+                if "error" in message:
+                    raise RuntimeError("%s: %s" % (method, message["error"]))
+                return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def open(self, url):
+        self.call("Page.navigate", url=url)
+        wait_until("the page to load", lambda: self.evaluate(
+            "document.readyState === 'complete' && !!window.thalassorPage"))
+
+    def page_state(self):
+        return self.evaluate("JSON.stringify(window.thalassorPage)") and json.loads(
+            self.evaluate("JSON.stringify(window.thalassorPage)"))
+
+    def wait_frames(self, count, timeout=60.0):
+        start = self.page_state()["frames"]
+        wait_until("%d more frames" % count,
+                   lambda: self.page_state()["frames"] >= start + count, timeout)
+
+    def world(self, expression):
+        """A value of the program's world, read through the page."""
+        return self.evaluate(expression)
+
+    def canvas_box(self):
+        return self.evaluate("(function(){var b=document.getElementById('canvas')"
+                             ".getBoundingClientRect();return [b.left,b.top,b.width,b.height];})()")
+
+    def screenshot(self, path, clip=None):
+        params = {"format": "png"}
+        if clip:
+            params["clip"] = dict(zip(("x", "y", "width", "height"), clip), scale=1)
+        data = self.call("Page.captureScreenshot", **params)["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    # --- Input, as a person gives it --------------------------------------
+
+    KEYS = {  # key: (code, keyCode, text)
+        "Escape": ("Escape", 27, ""), "Enter": ("Enter", 13, "\r"), "Tab": ("Tab", 9, ""),
+        "Backspace": ("Backspace", 8, ""), " ": ("Space", 32, " "),
+        "ArrowLeft": ("ArrowLeft", 37, ""), "ArrowUp": ("ArrowUp", 38, ""),
+        "ArrowRight": ("ArrowRight", 39, ""), "ArrowDown": ("ArrowDown", 40, ""),
+    }
+
+    def key(self, key, down=True, up=True):
+        if key in self.KEYS:
+            code, key_code, text = self.KEYS[key]
+        elif key.isdigit():
+            code, key_code, text = "Digit" + key, ord(key), key
+        else:
+            code, key_code, text = "Key" + key.upper(), ord(key.upper()), key
+        common = {"key": key, "code": code, "windowsVirtualKeyCode": key_code,
+                  "nativeVirtualKeyCode": key_code}
+        if down:
+            self.call("Input.dispatchKeyEvent", type="keyDown", text=text, **common)
+        if up:
+            self.call("Input.dispatchKeyEvent", type="keyUp", **common)
+
+    BUTTONS = {0: "left", 1: "middle", 2: "right"}
+    BUTTON_BITS = {0: 1, 1: 4, 2: 2}
+
+    def mouse(self, kind, x, y, button=None, held=0):
+        """kind: mousePressed, mouseReleased or mouseMoved, at canvas
+        position x, y; held: the buttons down, as DevTools' bits."""
+        left, top = self.canvas_box()[:2]
+        params = {"type": kind, "x": left + x + 0.5, "y": top + y + 0.5, "buttons": held}
+        if button is not None:
+            params["button"] = self.BUTTONS[button]
+            params["clickCount"] = 1
+        self.call("Input.dispatchMouseEvent", **params)
+
+    def drag(self, button, points):
+        bit = self.BUTTON_BITS[button]
+        x, y = points[0]
+        self.mouse("mousePressed", x, y, button, bit)
+        for x, y in points[1:]:
+            self.mouse("mouseMoved", x, y, None, bit)
+        self.mouse("mouseReleased", x, y, button, 0)
+
+    def close(self):
+        try:
+            if getattr(self, "socket", None):
+                self.socket.close()
+        except Exception:
+            pass
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    # A look by hand: python3 browser.py URL PICTURE
+    browser = Browser()
+    try:
+        browser.open(sys.argv[1])
+        browser.wait_frames(5)
+        browser.screenshot(sys.argv[2])
+        print(json.dumps(browser.page_state(), indent=1))
+    finally:
+        browser.close()

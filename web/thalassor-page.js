@@ -1,0 +1,351 @@
+// The page around the program: loads thalassor.js with the texture files,
+// takes the keyboard and the mouse on the canvas and hands them to the
+// program as the desktop toolkit does, draws the pop-up menu, follows the
+// window's size, and says when the program has ended.
+//
+// URL parameters:
+//   ?record             record the session (as THALASSOR_RECORD does); the
+//                       recording is offered as a download at the end, and
+//                       on demand before
+//   ?hold=NAME&tick=N   replay the bundled script scripts/NAME to tick N
+//                       and hold that frame, with no input (for comparing
+//                       the page with the pictures the render tool draws)
+(function () {
+  'use strict';
+
+  var params = new URLSearchParams(window.location.search);
+  var canvas = document.getElementById('canvas');
+  var stage = document.getElementById('stage');
+  var menu = document.getElementById('menu');
+  var consoleArea = document.getElementById('console');
+  var statusLine = document.getElementById('status');
+  var recordingPath = '/thalassor-recording.txt';
+  var recording = params.has('record');
+  var holdName = params.get('hold');
+  var holdTick = params.get('tick') || '0';
+
+  // What the page has seen, for whoever looks (the tests read it).
+  var page = window.thalassorPage = {
+    started: performance.now(),
+    firstFrameMs: null,  // from the start of the page's loading to the first frame drawn
+    frames: 0,
+    live: false,         // the program takes input
+    ended: false,
+    exitStatus: null,
+    consoleText: ''
+  };
+
+  function webglAvailable() {
+    try {
+      var probe = document.createElement('canvas');
+      return !!(window.WebGLRenderingContext && probe.getContext('webgl'));
+    } catch (e) {
+      return false;
+    }
+  }
+
+  if (!webglAvailable()) {
+    document.getElementById('no-webgl').hidden = false;
+    statusLine.textContent = 'No WebGL: the program cannot start.';
+    return;
+  }
+
+  // --- The console area: the program's lines as they come ----------------
+
+  var pendingLine = {false: '', true: ''};
+  function showConsole(text, isError) {
+    page.consoleText += text;
+    var piece = document.createElement('span');
+    if (isError) piece.className = 'error';
+    piece.textContent = text;
+    consoleArea.appendChild(piece);
+    consoleArea.scrollTop = consoleArea.scrollHeight;
+    // The browser's console gets whole lines.
+    var lines = (pendingLine[isError] + text).split('\n');
+    pendingLine[isError] = lines.pop();
+    lines.forEach(function (line) { (isError ? console.warn : console.log)(line); });
+  }
+
+  // --- Calls into the program ---------------------------------------------
+
+  // A call that quits ends the run by throwing the runtime's exit; that is
+  // the end of the call, not an error.
+  function call(name) {
+    if (page.ended || !page.live) return;
+    var args = Array.prototype.slice.call(arguments, 1);
+    try {
+      Module['_' + name].apply(null, args);
+    } catch (e) {
+      if (!(e && e.name === 'ExitStatus') && e !== 'unwind') throw e;
+    }
+  }
+
+  // --- Keys: the desktop toolkit's codes ----------------------------------
+
+  // Special keys by the toolkit's numbers; Shift, Ctrl and Alt by side.
+  var SPECIAL = {
+    F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
+    ArrowLeft: 100, ArrowUp: 101, ArrowRight: 102, ArrowDown: 103, PageUp: 104, PageDown: 105,
+    Home: 106, End: 107, Insert: 108, NumLock: 109
+  };
+  var SIDED = {Shift: 112, Control: 114, Alt: 116};
+  var NAMED = {Backspace: 8, Tab: 9, Enter: 13, Escape: 27, Delete: 127};
+
+  // {special: bool, code} for a key event, or null for a key the toolkit
+  // does not report.
+  function toolkitKey(event) {
+    if (SPECIAL.hasOwnProperty(event.key)) return {special: true, code: SPECIAL[event.key]};
+    if (SIDED.hasOwnProperty(event.key)) {
+      return {special: true, code: SIDED[event.key] + (event.location === 2 ? 1 : 0)};
+    }
+    if (NAMED.hasOwnProperty(event.key)) return {special: false, code: NAMED[event.key]};
+    if (event.key.length !== 1) return null;
+    var code = event.key.charCodeAt(0);
+    if (code > 255) return null;
+    // Under Ctrl a letter arrives as its control code, as on the desktop.
+    if (event.ctrlKey && /^[a-zA-Z]$/.test(event.key)) code &= 31;
+    return {special: false, code: code};
+  }
+
+  // The browser keeps its own shortcuts (Ctrl or Cmd with a key, the
+  // function keys); every other key the program gets is the program's
+  // alone: Backspace does not go back, Tab does not move the focus, the
+  // arrows and space do not scroll.
+  function keepsBrowserDefault(event) {
+    return event.ctrlKey || event.metaKey || /^F\d+$/.test(event.key);
+  }
+
+  function onKey(event, down) {
+    if (!menu.hidden) {
+      if (down && event.key === 'Escape') closeMenu();
+      event.preventDefault();
+      return;
+    }
+    var key = toolkitKey(event);
+    if (key === null) return;
+    if (!keepsBrowserDefault(event)) event.preventDefault();
+    var name = key.special ? (down ? 'thalassorSpecial' : 'thalassorSpecialUp')
+                           : (down ? 'thalassorKeyboard' : 'thalassorKeyboardUp');
+    call(name, key.code);
+  }
+  canvas.addEventListener('keydown', function (event) { onKey(event, true); });
+  canvas.addEventListener('keyup', function (event) { onKey(event, false); });
+
+  // --- The mouse ------------------------------------------------------------
+
+  var menuButton = 1;
+  var held = 0;  // the buttons pressed on the canvas, as bits
+
+  function position(event) {
+    var box = canvas.getBoundingClientRect();
+    return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+  }
+
+  canvas.addEventListener('mousedown', function (event) {
+    canvas.focus();
+    event.preventDefault();  // no text selection, no scrolling by the middle button
+    if (!page.live || page.ended) return;
+    var at = position(event);
+    if (!menu.hidden) {
+      closeMenu();
+      return;
+    }
+    if (event.button === menuButton) {
+      openMenu(at[0], at[1]);
+      return;
+    }
+    if (event.button > 2) return;
+    held |= 1 << event.button;
+    call('thalassorMouse', event.button, 0, at[0], at[1]);
+  });
+  // The toolkit follows a held button outside the window too.
+  window.addEventListener('mouseup', function (event) {
+    if (!(held & (1 << event.button))) return;
+    held &= ~(1 << event.button);
+    var at = position(event);
+    call('thalassorMouse', event.button, 1, at[0], at[1]);
+  });
+  window.addEventListener('mousemove', function (event) {
+    if (!held) return;
+    var at = position(event);
+    call('thalassorMotion', at[0], at[1]);
+  });
+  // A wheel step is a press and a release of button 3 (up) or 4 (down).
+  canvas.addEventListener('wheel', function (event) {
+    event.preventDefault();
+    if (event.deltaY === 0 || !menu.hidden) return;
+    var at = position(event);
+    var button = event.deltaY < 0 ? 3 : 4;
+    call('thalassorMouse', button, 0, at[0], at[1]);
+    call('thalassorMouse', button, 1, at[0], at[1]);
+  }, {passive: false});
+  canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  // Middle-button autoscroll starts on this event in some browsers.
+  canvas.addEventListener('auxclick', function (event) { event.preventDefault(); });
+
+  // --- The pop-up menu --------------------------------------------------------
+
+  var menuEntries = [];
+  function openMenu(x, y) {
+    menu.textContent = '';
+    menuEntries.forEach(function (entry) {
+      var row = document.createElement('div');
+      row.setAttribute('role', 'menuitem');
+      row.dataset.value = String(entry.value);
+      var parts = entry.label.split('\t');
+      var name = document.createElement('span');
+      name.textContent = parts[0];
+      row.appendChild(name);
+      if (parts.length > 1) {
+        var key = document.createElement('span');
+        key.textContent = parts[1];
+        row.appendChild(key);
+      }
+      row.addEventListener('mousedown', function (event) { event.preventDefault(); });
+      row.addEventListener('mouseup', function (event) {
+        event.preventDefault();
+        closeMenu();
+        call('thalassorMenu', entry.value);
+      });
+      menu.appendChild(row);
+    });
+    menu.hidden = false;
+    // Inside the stage, as a window's menu stays on the screen.
+    var left = Math.min(x, Math.max(0, canvas.width - menu.offsetWidth));
+    var top = Math.min(y, Math.max(0, canvas.height - menu.offsetHeight));
+    menu.style.left = left + 'px';
+    menu.style.top = top + 'px';
+  }
+  function closeMenu() {
+    menu.hidden = true;
+    canvas.focus();
+  }
+  document.addEventListener('mousedown', function (event) {
+    if (!menu.hidden && !menu.contains(event.target) && event.target !== canvas) closeMenu();
+  });
+
+  // --- The window: its size and whether it is seen --------------------------
+
+  function fittedSize() {
+    var box = stage.getBoundingClientRect();
+    var below = document.body.scrollHeight - box.bottom;
+    var width = Math.floor(document.documentElement.clientWidth - 2 * box.left);
+    var height = Math.floor(window.innerHeight - box.top - below - 8);
+    return [Math.max(1, width), Math.max(1, height)];
+  }
+  window.addEventListener('resize', function () {
+    if (!page.live || page.ended) return;
+    var size = fittedSize();
+    if (size[0] !== canvas.width || size[1] !== canvas.height) call('thalassorResize', size[0], size[1]);
+  });
+  document.addEventListener('visibilitychange', function () {
+    call('thalassorWindowStatus', document.hidden ? 0 : 1);
+  });
+  window.addEventListener('pagehide', function () { call('thalassorPageClosing'); });
+
+  // --- The recording ----------------------------------------------------------
+
+  function offerRecording() {
+    var bytes;
+    try {
+      bytes = Module.FS.readFile(recordingPath);
+    } catch (e) {
+      return;
+    }
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+    link.download = 'thalassor-recording.txt';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  }
+  document.getElementById('download').addEventListener('click', offerRecording);
+  document.getElementById('download-at-end').addEventListener('click', offerRecording);
+  document.getElementById('restart').addEventListener('click', function () {
+    window.location.reload();
+  });
+
+  function ended(status) {
+    if (page.ended) return;
+    page.ended = true;
+    page.live = false;
+    page.exitStatus = status;
+    menu.hidden = true;
+    document.getElementById('ended-text').textContent = status === 0
+        ? 'The program has ended.'
+        : 'The program stopped (status ' + status + '): the console below says why.';
+    document.getElementById('ended').hidden = false;
+    document.getElementById('download').hidden = true;
+    statusLine.textContent = 'Ended.';
+    if (recording) {
+      document.getElementById('download-at-end').hidden = false;
+      offerRecording();
+    }
+  }
+
+  // --- Loading ----------------------------------------------------------------
+
+  function fetchInto(url, path) {
+    return fetch(url).then(function (response) {
+      // A file that is not there is left out: the program says so itself.
+      if (!response.ok) return;
+      return response.arrayBuffer().then(function (buffer) {
+        Module.FS.writeFile(path, new Uint8Array(buffer));
+      });
+    }, function () {});
+  }
+
+  var Module = window.Module = {
+    canvas: canvas,
+    // The run ends only by the program's quit, never because no callback
+    // is pending (a held frame has none).
+    noExitRuntime: true,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    thalassorConsole: showConsole,
+    thalassorTitle: function (title) {
+      document.title = title;
+      document.getElementById('title').textContent = title;
+    },
+    thalassorMenuEntry: function (label, value, button) {
+      menuEntries.push({label: label, value: value});
+      menuButton = button;
+    },
+    thalassorInputReady: function (holding) {
+      page.live = !holding;
+      page.holding = !!holding;
+      statusLine.textContent = holding
+          ? 'Holding ' + holdName + ' at tick ' + holdTick + '.'
+          : 'Click the picture to give it the keyboard.';
+      if (recording && !holding) document.getElementById('download').hidden = false;
+    },
+    thalassorFrame: function () {
+      if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+      page.frames += 1;
+    },
+    onExit: ended,
+    onAbort: function () { ended(1); },
+    preRun: [function () {
+      if (recording) Module.ENV.THALASSOR_RECORD = recordingPath;
+      var files = [fetchInto('sand.raw', '/sand.raw'), fetchInto('surface.raw', '/surface.raw')];
+      if (holdName !== null) {
+        if (/^[A-Za-z0-9_-]+\.txt$/.test(holdName)) {
+          Module.FS.mkdir('/scripts');
+          files.push(fetchInto('scripts/' + holdName, '/scripts/' + holdName));
+          Module.ENV.THALASSOR_HOLD_SCRIPT = '/scripts/' + holdName;
+          Module.ENV.THALASSOR_HOLD_TICK = holdTick;
+        } else {
+          showConsole('No bundled script is called "' + holdName + '": running the program.\n', true);
+        }
+      }
+      Module.addRunDependency('page-files');
+      Promise.all(files).then(function () { Module.removeRunDependency('page-files'); });
+    }]
+  };
+
+  var script = document.createElement('script');
+  script.src = 'thalassor.js';
+  script.onerror = function () { statusLine.textContent = 'thalassor.js could not be loaded.'; };
+  document.body.appendChild(script);
+})();
