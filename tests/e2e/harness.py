@@ -276,15 +276,17 @@ class Program:
                 self.find_window()
 
     def screenshot(self):
-        if not under_wine():
-            return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
-        # Wine unmaps its window for a moment now and then (as when a menu
-        # closes); the picture is taken again.
+        # The window can be unviewable for a moment: Wine unmaps its window
+        # now and then (as when a menu closes), and on a loaded machine X can
+        # still be taking the pop-up menu down (xwd's BadMatch). The picture
+        # is taken again.
         for attempt in range(10):
             try:
+                if not under_wine():
+                    return picture.parse_xwd(self.server.run("xwd", "-silent", "-id", self.window))
                 return picture.parse_xwd(self.on_window("xwd", "-silent", "-id"))
-            except RuntimeError:
-                if attempt == 9:
+            except RuntimeError as error:
+                if attempt == 9 or (not under_wine() and "BadMatch" not in str(error)):
                     raise
                 time.sleep(0.05)
 
