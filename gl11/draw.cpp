@@ -317,6 +317,58 @@ StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
     return stream.vertices.data() + stream.reservedAt;
 }
 
+namespace {
+
+// Whether a triangle with every vertex in front of the eye can give ES 2
+// any fragment: one clearly turned away (when faces are culled) or one
+// whose window box holds no pixel centre gives none, and costs ES 2 its
+// set-up all the same. The margins cover the driver's own rounding of the
+// window position, so only what surely draws nothing is dropped.
+bool drawsSomething(const float* a, const float* b, const float* c, bool cull, const float halfViewport[2],
+                    const float viewportCentre[2]) {
+    if (!(a[3] > 0.0f && b[3] > 0.0f && c[3] > 0.0f)) return true;
+    const float ax = a[0] / a[3], ay = a[1] / a[3];
+    const float bx = b[0] / b[3], by = b[1] / b[3];
+    const float cx = c[0] / c[3], cy = c[1] / c[3];
+    if (cull) {
+        const float p = (bx - ax) * (cy - ay), q = (cx - ax) * (by - ay);
+        // Counter-clockwise is the front; a margin for rounding.
+        if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) return false;
+    }
+    constexpr float kMargin = 1.0f / 64.0f;  // pixels
+    const float loX = std::fmin(ax, std::fmin(bx, cx)) * halfViewport[0] + viewportCentre[0];
+    const float hiX = std::fmax(ax, std::fmax(bx, cx)) * halfViewport[0] + viewportCentre[0];
+    const float loY = std::fmin(ay, std::fmin(by, cy)) * halfViewport[1] + viewportCentre[1];
+    const float hiY = std::fmax(ay, std::fmax(by, cy)) * halfViewport[1] + viewportCentre[1];
+    // Pixel centres lie at whole numbers plus a half.
+    if (std::ceil(loX - kMargin - 0.5f) > std::floor(hiX + kMargin - 0.5f)) return false;
+    if (std::ceil(loY - kMargin - 0.5f) > std::floor(hiY + kMargin - 0.5f)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::size_t keepDrawnTriangles(const StreamVertex* vertices, const std::uint32_t* indices, std::size_t count,
+                               std::uint32_t* out) {
+    const DrawState& s = layer().stream.state;
+    const float halfViewport[2] = {0.5f * static_cast<float>(s.viewport[2]),
+                                   0.5f * static_cast<float>(s.viewport[3])};
+    const float viewportCentre[2] = {static_cast<float>(s.viewport[0]) + halfViewport[0],
+                                     static_cast<float>(s.viewport[1]) + halfViewport[1]};
+    const bool cull = s.cullFace != 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 2 < count; i += 3) {
+        if (!drawsSomething(vertices[indices[i]].clip, vertices[indices[i + 1]].clip,
+                            vertices[indices[i + 2]].clip, cull, halfViewport, viewportCentre)) {
+            continue;
+        }
+        out[kept++] = indices[i];
+        out[kept++] = indices[i + 1];
+        out[kept++] = indices[i + 2];
+    }
+    return kept;
+}
+
 void appendIndices(const std::uint32_t* indices, std::size_t count) {
     Stream& stream = layer().stream;
     if (stream.indices.size() < stream.indexCount + count) {
@@ -324,33 +376,25 @@ void appendIndices(const std::uint32_t* indices, std::size_t count) {
     }
     const std::uint32_t base = static_cast<std::uint32_t>(stream.reservedAt);
     std::uint32_t* out = stream.indices.data() + stream.indexCount;
-    if (stream.state.primitive != GL_TRIANGLES || stream.state.cullFace == 0) {
+    std::size_t kept = count;
+    if (stream.state.primitive == GL_TRIANGLES) {
+        kept = keepDrawnTriangles(stream.vertices.data() + base, indices, count, out);
+        for (std::size_t i = 0; i < kept; ++i) out[i] += base;
+    } else {
         for (std::size_t i = 0; i < count; ++i) out[i] = base + indices[i];
-        stream.indexCount += count;
-        return;
-    }
-    // Back faces dropped here cost ES 2 no clipping and no set-up. Only a
-    // triangle wholly in front of the eye and clearly turned away is
-    // dropped; the rest are left to ES 2's own culling.
-    const StreamVertex* v = stream.vertices.data() + base;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i + 2 < count; i += 3) {
-        const float* a = v[indices[i]].clip;
-        const float* b = v[indices[i + 1]].clip;
-        const float* c = v[indices[i + 2]].clip;
-        if (a[3] > 0.0f && b[3] > 0.0f && c[3] > 0.0f) {
-            const float ax = a[0] / a[3], ay = a[1] / a[3];
-            const float bx = b[0] / b[3] - ax, by = b[1] / b[3] - ay;
-            const float cx = c[0] / c[3] - ax, cy = c[1] / c[3] - ay;
-            const float p = bx * cy, q = cx * by;
-            // Counter-clockwise is the front; a margin for rounding.
-            if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) continue;
-        }
-        out[kept++] = base + indices[i];
-        out[kept++] = base + indices[i + 1];
-        out[kept++] = base + indices[i + 2];
     }
     stream.indexCount += kept;
+}
+
+void appendKeptIndices(const std::uint32_t* indices, std::size_t count) {
+    Stream& stream = layer().stream;
+    if (stream.indices.size() < stream.indexCount + count) {
+        stream.indices.resize(2 * (stream.indexCount + count));
+    }
+    const std::uint32_t base = static_cast<std::uint32_t>(stream.reservedAt);
+    std::uint32_t* out = stream.indices.data() + stream.indexCount;
+    for (std::size_t i = 0; i < count; ++i) out[i] = base + indices[i];
+    stream.indexCount += count;
 }
 
 void flushStream() {

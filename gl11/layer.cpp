@@ -130,22 +130,25 @@ EnabledLights enabledLights() {
     return e;
 }
 
-// One vertex through the fixed-function vertex stage: eye position, lit
-// colours (the back one only for two-sided lighting), clip position.
-void processVertex(const float object[3], const float normal[3], const float texCoord[2],
-                   const float colour[4], const EnabledLights& lights, StreamVertex& out) {
-    Layer& l = theLayer;
-    const Attribs& a = l.attribs;
+// A vertex's place: clip position and fog distance from the matrices, and
+// its eye position for the lighting.
+void placeVertex(const float object[3], const float texCoord[2], float eye[4], StreamVertex& out) {
+    const Layer& l = theLayer;
     const float position[4] = {object[0], object[1], object[2], 1.0f};
-    float eye[4];
     transformPoint(l.modelview.matrices.back(), position, eye);
     transformPoint(l.projection.matrices.back(), eye, out.clip);
     out.fogDistance = std::fabs(eye[2]);
     out.texCoord[0] = texCoord[0];
     out.texCoord[1] = texCoord[1];
+}
+
+// A placed vertex's colours, lit at `eye`. The back colour is only read by
+// two-sided lighting, and only written for it.
+void colourVertex(const float eye[4], const float normal[3], const float colour[4],
+                  const EnabledLights& lights, StreamVertex& out) {
+    const Attribs& a = theLayer.attribs;
     if (!a.lighting) {
         for (int c = 0; c < 4; ++c) out.front[c] = clamp01(colour[c]);
-        copy4(out.back, out.front);
         return;
     }
     float n[3];
@@ -161,9 +164,15 @@ void processVertex(const float object[3], const float normal[3], const float tex
     if (a.lightModel.twoSide) {
         const float back[3] = {-n[0], -n[1], -n[2]};
         lightVertex(a.material[1], a.lightModel, lights.lights, lights.count, eye, back, out.back);
-    } else {
-        copy4(out.back, out.front);
     }
+}
+
+// One vertex through the fixed-function vertex stage.
+void processVertex(const float object[3], const float normal[3], const float texCoord[2],
+                   const float colour[4], const EnabledLights& lights, StreamVertex& out) {
+    float eye[4];
+    placeVertex(object, texCoord, eye, out);
+    colourVertex(eye, normal, colour, lights, out);
 }
 
 // The triangles or lines of a primitive of `count` vertices, as indices
@@ -277,37 +286,72 @@ void endListPrimitive() {
 }
 
 std::vector<StreamVertex> replayed;
+std::vector<float> replayedEyes;
+std::vector<std::uint32_t> replayedKept;
+std::vector<unsigned char> replayedUsed;
 
-// The list's vertices through the vertex stage into `out`.
-void replayVertices(const DisplayList& list, StreamVertex* out) {
+// The list's vertices through the vertex stage into `out`. With `used`,
+// only the vertices it marks are lit (the rest are drawn by no triangle);
+// colour tracking still follows every vertex in recorded order.
+void replayVertices(const DisplayList& list, StreamVertex* out, const unsigned char* used) {
     Attribs& a = theLayer.attribs;
     const EnabledLights lights = enabledLights();
     const bool tracking = a.lighting && a.colorMaterial;
-    for (std::size_t i = 0; i < list.vertices.size(); ++i) {
+    const std::size_t count = list.vertices.size();
+    const bool placed = used != nullptr;
+    if (!placed) replayedEyes.resize(4 * count);
+    for (std::size_t i = 0; i < count; ++i) {
         const ListVertex& v = list.vertices[i];
-        const float* normal = (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal;
-        const float* texCoord = (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord;
         const float* colour = (v.recorded & kRecordedColour) != 0 ? v.colour : a.colour;
         if (tracking && (v.recorded & kRecordedColour) != 0) {
             copy4(a.colour, colour);
             trackColour();
         }
-        processVertex(v.position, normal, texCoord, colour, lights, out[i]);
+        float* eye = replayedEyes.data() + 4 * i;
+        if (!placed) {
+            placeVertex(v.position, (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord, eye,
+                        out[i]);
+        } else if (used[i] == 0) {
+            continue;
+        }
+        colourVertex(eye, (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal, colour, lights, out[i]);
     }
+}
+
+// A list of triangles alone: placed first, so that only the vertices of
+// triangles that can draw anything are lit.
+void replayTriangles(const DisplayList& list, const ListRun& run) {
+    const Attribs& a = theLayer.attribs;
+    const std::size_t count = list.vertices.size();
+    StreamVertex* out = reserveVertices(run.primitive, count);
+    replayedEyes.resize(4 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ListVertex& v = list.vertices[i];
+        placeVertex(v.position, (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord,
+                    replayedEyes.data() + 4 * i, out[i]);
+    }
+    replayedKept.resize(run.indices.size());
+    const std::size_t kept = keepDrawnTriangles(out, run.indices.data(), run.indices.size(), replayedKept.data());
+    replayedUsed.assign(count, 0);
+    for (std::size_t i = 0; i < kept; ++i) replayedUsed[replayedKept[i]] = 1;
+    replayVertices(list, out, replayedUsed.data());
+    appendKeptIndices(replayedKept.data(), kept);
 }
 
 void callList(const DisplayList& list) {
     Attribs& a = theLayer.attribs;
     const std::size_t count = list.vertices.size();
-    if (list.runs.size() == 1) {
-        // The usual list, of one primitive class: lit straight into the stream.
+    if (list.runs.size() == 1 && list.runs.front().primitive == GL_TRIANGLES) {
+        // The usual list, of triangles alone, straight into the stream.
+        replayTriangles(list, list.runs.front());
+    } else if (list.runs.size() == 1) {
         const ListRun& run = list.runs.front();
-        replayVertices(list, reserveVertices(run.primitive, count));
+        replayVertices(list, reserveVertices(run.primitive, count), nullptr);
         appendIndices(run.indices.data(), run.indices.size());
     } else if (!list.runs.empty()) {
         // Each run draws on its own and carries all the list's vertices.
         replayed.resize(count);
-        replayVertices(list, replayed.data());
+        replayVertices(list, replayed.data(), nullptr);
         for (const ListRun& run : list.runs) {
             std::memcpy(reserveVertices(run.primitive, count), replayed.data(),
                         count * sizeof(StreamVertex));

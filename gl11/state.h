@@ -232,6 +232,13 @@ DrawState currentDrawState(GLenum primitive);
 StreamVertex* reserveVertices(GLenum primitive, std::size_t count);
 // Indices of the vertices last reserved, numbered from 0 for the first.
 void appendIndices(const std::uint32_t* indices, std::size_t count);
+// The triangles of `indices` (into `vertices`, clip positions filled) that
+// can draw anything in the stream's state, into `out`; gives how many
+// indices it kept.
+std::size_t keepDrawnTriangles(const StreamVertex* vertices, const std::uint32_t* indices, std::size_t count,
+                               std::uint32_t* out);
+// Indices already sifted by keepDrawnTriangles.
+void appendKeptIndices(const std::uint32_t* indices, std::size_t count);
 // Draws what the stream holds.
 void flushStream();
 void checkEsError(const char* after);
