@@ -319,48 +319,66 @@ StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
 
 namespace {
 
-// Whether a triangle with every vertex in front of the eye can give ES 2
-// any fragment: one clearly turned away (when faces are culled) or one
-// whose window box holds no pixel centre gives none, and costs ES 2 its
-// set-up all the same. The margins cover the driver's own rounding of the
-// window position, so only what surely draws nothing is dropped.
-bool drawsSomething(const float* a, const float* b, const float* c, bool cull, const float halfViewport[2],
-                    const float viewportCentre[2]) {
-    if (!(a[3] > 0.0f && b[3] > 0.0f && c[3] > 0.0f)) return true;
-    const float ax = a[0] / a[3], ay = a[1] / a[3];
-    const float bx = b[0] / b[3], by = b[1] / b[3];
-    const float cx = c[0] / c[3], cy = c[1] / c[3];
-    if (cull) {
-        const float p = (bx - ax) * (cy - ay), q = (cx - ax) * (by - ay);
-        // Counter-clockwise is the front; a margin for rounding.
-        if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) return false;
-    }
-    constexpr float kMargin = 1.0f / 64.0f;  // pixels
-    const float loX = std::fmin(ax, std::fmin(bx, cx)) * halfViewport[0] + viewportCentre[0];
-    const float hiX = std::fmax(ax, std::fmax(bx, cx)) * halfViewport[0] + viewportCentre[0];
-    const float loY = std::fmin(ay, std::fmin(by, cy)) * halfViewport[1] + viewportCentre[1];
-    const float hiY = std::fmax(ay, std::fmax(by, cy)) * halfViewport[1] + viewportCentre[1];
-    // Pixel centres lie at whole numbers plus a half.
-    if (std::ceil(loX - kMargin - 0.5f) > std::floor(hiX + kMargin - 0.5f)) return false;
-    if (std::ceil(loY - kMargin - 0.5f) > std::floor(hiY + kMargin - 0.5f)) return false;
-    return true;
+// A vertex in window coordinates, for sifting the triangles that use it.
+struct WindowVertex {
+    float x, y;
+    bool inFront;  // w > 0: only then is the projected triangle the one drawn
+};
+std::vector<WindowVertex> windowVertices;
+
+// Whether no whole number lies in [low, high], for a span of less than one
+// and within float's whole numbers; a NaN never says so.
+bool holdsNoWholeNumber(float low, float high) {
+    if (!(high - low < 1.0f && std::fabs(high) < 4.0e6f)) return false;
+    float below = static_cast<float>(static_cast<int>(high));
+    if (below > high) below -= 1.0f;
+    return below < low;
 }
 
 }  // namespace
 
-std::size_t keepDrawnTriangles(const StreamVertex* vertices, const std::uint32_t* indices, std::size_t count,
-                               std::uint32_t* out) {
+// A triangle with every vertex in front of the eye gives ES 2 no fragment
+// when it is clearly turned away (and faces are culled) or when its window
+// box holds no pixel centre, yet it costs ES 2 its set-up all the same. The
+// margins cover the driver's own rounding of the window position, so only
+// what surely draws nothing is dropped.
+std::size_t keepDrawnTriangles(const StreamVertex* vertices, std::size_t vertexCount,
+                               const std::uint32_t* indices, std::size_t count, std::uint32_t* out) {
     const DrawState& s = layer().stream.state;
-    const float halfViewport[2] = {0.5f * static_cast<float>(s.viewport[2]),
-                                   0.5f * static_cast<float>(s.viewport[3])};
-    const float viewportCentre[2] = {static_cast<float>(s.viewport[0]) + halfViewport[0],
-                                     static_cast<float>(s.viewport[1]) + halfViewport[1]};
+    const float halfWidth = 0.5f * static_cast<float>(s.viewport[2]);
+    const float halfHeight = 0.5f * static_cast<float>(s.viewport[3]);
+    // Pixel centres lie at whole numbers plus a half: shifted by the half
+    // here, the centres are the whole numbers.
+    const float centreX = static_cast<float>(s.viewport[0]) + halfWidth - 0.5f;
+    const float centreY = static_cast<float>(s.viewport[1]) + halfHeight - 0.5f;
+    if (windowVertices.size() < vertexCount) windowVertices.resize(vertexCount);
+    WindowVertex* window = windowVertices.data();
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        const float* clip = vertices[i].clip;
+        window[i].inFront = clip[3] > 0.0f;
+        const float inverse = 1.0f / clip[3];
+        window[i].x = clip[0] * inverse * halfWidth + centreX;
+        window[i].y = clip[1] * inverse * halfHeight + centreY;
+    }
+    constexpr float kMargin = 1.0f / 64.0f;  // pixels
     const bool cull = s.cullFace != 0;
     std::size_t kept = 0;
     for (std::size_t i = 0; i + 2 < count; i += 3) {
-        if (!drawsSomething(vertices[indices[i]].clip, vertices[indices[i + 1]].clip,
-                            vertices[indices[i + 2]].clip, cull, halfViewport, viewportCentre)) {
-            continue;
+        const WindowVertex& a = window[indices[i]];
+        const WindowVertex& b = window[indices[i + 1]];
+        const WindowVertex& c = window[indices[i + 2]];
+        if (a.inFront && b.inFront && c.inFront) {
+            if (cull) {
+                const float p = (b.x - a.x) * (c.y - a.y), q = (c.x - a.x) * (b.y - a.y);
+                // Counter-clockwise is the front; a margin for rounding.
+                if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) continue;
+            }
+            const float lowX = std::fmin(a.x, std::fmin(b.x, c.x)) - kMargin;
+            const float highX = std::fmax(a.x, std::fmax(b.x, c.x)) + kMargin;
+            if (holdsNoWholeNumber(lowX, highX)) continue;
+            const float lowY = std::fmin(a.y, std::fmin(b.y, c.y)) - kMargin;
+            const float highY = std::fmax(a.y, std::fmax(b.y, c.y)) + kMargin;
+            if (holdsNoWholeNumber(lowY, highY)) continue;
         }
         out[kept++] = indices[i];
         out[kept++] = indices[i + 1];
@@ -378,7 +396,7 @@ void appendIndices(const std::uint32_t* indices, std::size_t count) {
     std::uint32_t* out = stream.indices.data() + stream.indexCount;
     std::size_t kept = count;
     if (stream.state.primitive == GL_TRIANGLES) {
-        kept = keepDrawnTriangles(stream.vertices.data() + base, indices, count, out);
+        kept = keepDrawnTriangles(stream.vertices.data() + base, stream.vertexCount - base, indices, count, out);
         for (std::size_t i = 0; i < kept; ++i) out[i] += base;
     } else {
         for (std::size_t i = 0; i < count; ++i) out[i] = base + indices[i];

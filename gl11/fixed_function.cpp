@@ -79,13 +79,6 @@ Matrix scalingMatrix(float x, float y, float z) {
     return r;
 }
 
-void transformPoint(const Matrix& matrix, const float in[4], float out[4]) {
-    const float* m = matrix.m;
-    for (int row = 0; row < 4; ++row) {
-        out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
-    }
-}
-
 NormalMatrix normalMatrixOf(const Matrix& modelview) {
     // a[row][column] of the upper 3 x 3.
     double a[3][3];
@@ -110,13 +103,6 @@ NormalMatrix normalMatrixOf(const Matrix& modelview) {
         }
     }
     return r;
-}
-
-void transformNormal(const NormalMatrix& matrix, const float in[3], float out[3]) {
-    const float* m = matrix.m;
-    for (int row = 0; row < 3; ++row) {
-        out[row] = m[row] * in[0] + m[3 + row] * in[1] + m[6 + row] * in[2];
-    }
 }
 
 void lightVertex(const Material& material, const LightModel& model, const Light* const* lights,

@@ -331,7 +331,7 @@ void replayTriangles(const DisplayList& list, const ListRun& run) {
                     replayedEyes.data() + 4 * i, out[i]);
     }
     replayedKept.resize(run.indices.size());
-    const std::size_t kept = keepDrawnTriangles(out, run.indices.data(), run.indices.size(), replayedKept.data());
+    const std::size_t kept = keepDrawnTriangles(out, count, run.indices.data(), run.indices.size(), replayedKept.data());
     replayedUsed.assign(count, 0);
     for (std::size_t i = 0; i < kept; ++i) replayedUsed[replayedKept[i]] = 1;
     replayVertices(list, out, replayedUsed.data());

@@ -235,8 +235,8 @@ void appendIndices(const std::uint32_t* indices, std::size_t count);
 // The triangles of `indices` (into `vertices`, clip positions filled) that
 // can draw anything in the stream's state, into `out`; gives how many
 // indices it kept.
-std::size_t keepDrawnTriangles(const StreamVertex* vertices, const std::uint32_t* indices, std::size_t count,
-                               std::uint32_t* out);
+std::size_t keepDrawnTriangles(const StreamVertex* vertices, std::size_t vertexCount,
+                               const std::uint32_t* indices, std::size_t count, std::uint32_t* out);
 // Indices already sifted by keepDrawnTriangles.
 void appendKeptIndices(const std::uint32_t* indices, std::size_t count);
 // Draws what the stream holds.
