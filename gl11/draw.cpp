@@ -302,19 +302,28 @@ DrawState currentDrawState(GLenum primitive) {
     return s;
 }
 
-StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
+void useDrawState(GLenum primitive) {
     Stream& stream = layer().stream;
     const DrawState state = currentDrawState(primitive);
     if (stream.indexCount != 0 && std::memcmp(&state, &stream.state, sizeof state) != 0) {
         flushStream();
     }
     stream.state = state;
+}
+
+StreamVertex* reserveInDrawState(std::size_t count) {
+    Stream& stream = layer().stream;
     stream.reservedAt = stream.vertexCount;
     if (stream.vertices.size() < stream.vertexCount + count) {
         stream.vertices.resize(2 * (stream.vertexCount + count));
     }
     stream.vertexCount += count;
     return stream.vertices.data() + stream.reservedAt;
+}
+
+StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
+    useDrawState(primitive);
+    return reserveInDrawState(count);
 }
 
 namespace {
@@ -333,6 +342,16 @@ bool holdsNoWholeNumber(float low, float high) {
     float below = static_cast<float>(static_cast<int>(high));
     if (below > high) below -= 1.0f;
     return below < low;
+}
+
+// Plain comparisons: std::fmin and std::fmax are library calls here.
+float least(float a, float b, float c) {
+    const float ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+float greatest(float a, float b, float c) {
+    const float ab = a > b ? a : b;
+    return ab > c ? ab : c;
 }
 
 }  // namespace
@@ -373,11 +392,11 @@ std::size_t keepDrawnTriangles(const StreamVertex* vertices, std::size_t vertexC
                 // Counter-clockwise is the front; a margin for rounding.
                 if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) continue;
             }
-            const float lowX = std::fmin(a.x, std::fmin(b.x, c.x)) - kMargin;
-            const float highX = std::fmax(a.x, std::fmax(b.x, c.x)) + kMargin;
+            const float lowX = least(a.x, b.x, c.x) - kMargin;
+            const float highX = greatest(a.x, b.x, c.x) + kMargin;
             if (holdsNoWholeNumber(lowX, highX)) continue;
-            const float lowY = std::fmin(a.y, std::fmin(b.y, c.y)) - kMargin;
-            const float highY = std::fmax(a.y, std::fmax(b.y, c.y)) + kMargin;
+            const float lowY = least(a.y, b.y, c.y) - kMargin;
+            const float highY = greatest(a.y, b.y, c.y) + kMargin;
             if (holdsNoWholeNumber(lowY, highY)) continue;
         }
         out[kept++] = indices[i];

@@ -288,54 +288,71 @@ void endListPrimitive() {
 std::vector<StreamVertex> replayed;
 std::vector<float> replayedEyes;
 std::vector<std::uint32_t> replayedKept;
-std::vector<unsigned char> replayedUsed;
+constexpr std::uint32_t kNotDrawn = 0xffffffffu;
+std::vector<std::uint32_t> replayedSlots;
 
-// The list's vertices through the vertex stage into `out`. With `used`,
-// only the vertices it marks are lit (the rest are drawn by no triangle);
-// colour tracking still follows every vertex in recorded order.
-void replayVertices(const DisplayList& list, StreamVertex* out, const unsigned char* used) {
+// A replayed vertex's colour; with colour tracking, the material follows
+// every vertex's recorded colour in recorded order, drawn or not.
+const float* replayColour(const ListVertex& v, bool tracking) {
     Attribs& a = theLayer.attribs;
+    if ((v.recorded & kRecordedColour) == 0) return a.colour;
+    if (tracking) {
+        copy4(a.colour, v.colour);
+        trackColour();
+    }
+    return v.colour;
+}
+
+// The list's vertices through the vertex stage into `out`.
+void replayVertices(const DisplayList& list, StreamVertex* out) {
+    const Attribs& a = theLayer.attribs;
     const EnabledLights lights = enabledLights();
     const bool tracking = a.lighting && a.colorMaterial;
-    const std::size_t count = list.vertices.size();
-    const bool placed = used != nullptr;
-    if (!placed) replayedEyes.resize(4 * count);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < list.vertices.size(); ++i) {
         const ListVertex& v = list.vertices[i];
-        const float* colour = (v.recorded & kRecordedColour) != 0 ? v.colour : a.colour;
-        if (tracking && (v.recorded & kRecordedColour) != 0) {
-            copy4(a.colour, colour);
-            trackColour();
-        }
-        float* eye = replayedEyes.data() + 4 * i;
-        if (!placed) {
-            placeVertex(v.position, (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord, eye,
-                        out[i]);
-        } else if (used[i] == 0) {
-            continue;
-        }
-        colourVertex(eye, (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal, colour, lights, out[i]);
+        const float* colour = replayColour(v, tracking);
+        processVertex(v.position, (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal,
+                      (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord, colour, lights, out[i]);
     }
 }
 
-// A list of triangles alone: placed first, so that only the vertices of
-// triangles that can draw anything are lit.
+// A list of triangles alone: placed first and its triangles sifted, so that
+// only the vertices of triangles that can draw anything are lit and go to
+// ES 2, in recorded order.
 void replayTriangles(const DisplayList& list, const ListRun& run) {
     const Attribs& a = theLayer.attribs;
     const std::size_t count = list.vertices.size();
-    StreamVertex* out = reserveVertices(run.primitive, count);
+    useDrawState(run.primitive);
+    replayed.resize(count);
     replayedEyes.resize(4 * count);
     for (std::size_t i = 0; i < count; ++i) {
         const ListVertex& v = list.vertices[i];
         placeVertex(v.position, (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord,
-                    replayedEyes.data() + 4 * i, out[i]);
+                    replayedEyes.data() + 4 * i, replayed[i]);
     }
     replayedKept.resize(run.indices.size());
-    const std::size_t kept = keepDrawnTriangles(out, count, run.indices.data(), run.indices.size(), replayedKept.data());
-    replayedUsed.assign(count, 0);
-    for (std::size_t i = 0; i < kept; ++i) replayedUsed[replayedKept[i]] = 1;
-    replayVertices(list, out, replayedUsed.data());
-    appendKeptIndices(replayedKept.data(), kept);
+    const std::size_t kept =
+        keepDrawnTriangles(replayed.data(), count, run.indices.data(), run.indices.size(), replayedKept.data());
+    replayedSlots.assign(count, kNotDrawn);
+    for (std::size_t i = 0; i < kept; ++i) replayedSlots[replayedKept[i]] = 0;
+    std::uint32_t drawn = 0;
+    for (std::uint32_t& slot : replayedSlots) {
+        if (slot != kNotDrawn) slot = drawn++;
+    }
+    StreamVertex* out = drawn != 0 ? reserveInDrawState(drawn) : nullptr;
+    const EnabledLights lights = enabledLights();
+    const bool tracking = a.lighting && a.colorMaterial;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ListVertex& v = list.vertices[i];
+        const float* colour = replayColour(v, tracking);
+        const std::uint32_t slot = replayedSlots[i];
+        if (slot == kNotDrawn) continue;
+        out[slot] = replayed[i];
+        colourVertex(replayedEyes.data() + 4 * i, (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal,
+                     colour, lights, out[slot]);
+    }
+    for (std::size_t i = 0; i < kept; ++i) replayedKept[i] = replayedSlots[replayedKept[i]];
+    if (kept != 0) appendKeptIndices(replayedKept.data(), kept);
 }
 
 void callList(const DisplayList& list) {
@@ -346,12 +363,12 @@ void callList(const DisplayList& list) {
         replayTriangles(list, list.runs.front());
     } else if (list.runs.size() == 1) {
         const ListRun& run = list.runs.front();
-        replayVertices(list, reserveVertices(run.primitive, count), nullptr);
+        replayVertices(list, reserveVertices(run.primitive, count));
         appendIndices(run.indices.data(), run.indices.size());
     } else if (!list.runs.empty()) {
         // Each run draws on its own and carries all the list's vertices.
         replayed.resize(count);
-        replayVertices(list, replayed.data(), nullptr);
+        replayVertices(list, replayed.data());
         for (const ListRun& run : list.runs) {
             std::memcpy(reserveVertices(run.primitive, count), replayed.data(),
                         count * sizeof(StreamVertex));

@@ -230,6 +230,10 @@ DrawState currentDrawState(GLenum primitive);
 // Room for `count` vertices of the primitive class, which the caller fills
 // before it gives their indices to appendIndices.
 StreamVertex* reserveVertices(GLenum primitive, std::size_t count);
+// reserveVertices in two steps: the draw state of the primitive class (the
+// stream drawn first if it was in another), then room in that state.
+void useDrawState(GLenum primitive);
+StreamVertex* reserveInDrawState(std::size_t count);
 // Indices of the vertices last reserved, numbered from 0 for the first.
 void appendIndices(const std::uint32_t* indices, std::size_t count);
 // The triangles of `indices` (into `vertices`, clip positions filled) that

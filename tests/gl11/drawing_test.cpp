@@ -107,6 +107,11 @@ void pyramid() {
     const float apex[3] = {0, 0, 0.12f};
     const float base[4][3] = {{-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {0.1f, 0.1f, 0}, {-0.1f, 0.1f, 0}};
     glBegin(GL_TRIANGLES);
+    // The base first, turned away: its own corners precede those drawn.
+    glNormal3f(0, 0, -1);
+    glVertex3fv(base[0]);
+    glVertex3fv(base[2]);
+    glVertex3fv(base[1]);
     for (int i = 0; i < 4; ++i) {
         const float* a = base[i];
         const float* b = base[(i + 1) % 4];
@@ -115,10 +120,6 @@ void pyramid() {
         glVertex3fv(b);
         glVertex3fv(apex);
     }
-    glNormal3f(0, 0, -1);
-    glVertex3fv(base[0]);
-    glVertex3fv(base[2]);
-    glVertex3fv(base[1]);
     glEnd();
 }
 
