@@ -118,8 +118,13 @@ void lightVertex(const Material& material, const LightModel& model, const Light*
             const float w = light.position[3];
             for (int c = 0; c < 3; ++c) toLight[c] = (w == 1.0f ? light.position[c] : light.position[c] / w) - eye[c];
             const float distance = std::sqrt(dot3(toLight, toLight));
-            attenuation = 1.0f / (light.constantAttenuation + light.linearAttenuation * distance +
-                                  light.quadraticAttenuation * distance * distance);
+            // The lamps' usual constant 1 with no other term gives 1 exactly
+            // without a division.
+            const bool unattenuated = light.constantAttenuation == 1.0f && light.linearAttenuation == 0.0f &&
+                                      light.quadraticAttenuation == 0.0f && distance < INFINITY;
+            attenuation = unattenuated ? 1.0f
+                                       : 1.0f / (light.constantAttenuation + light.linearAttenuation * distance +
+                                                 light.quadraticAttenuation * distance * distance);
             if (distance > 0.0f) {
                 const float inverse = 1.0f / distance;
                 for (int c = 0; c < 3; ++c) toLight[c] *= inverse;

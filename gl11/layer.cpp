@@ -36,7 +36,7 @@ void resetState(int width, int height) {
     l.texture = MatrixStack(kTextureStackDepth);
     l.normalMatrixDirty = true;
     l.inBegin = false;
-    l.primitive.clear();
+    l.primitiveStart = 0;
     l.compiling = false;
     l.compiled = DisplayList{};
     l.lists.clear();
@@ -385,6 +385,11 @@ void callList(const DisplayList& list) {
     }
 }
 
+// The lamps of the primitive between glBegin and glEnd.
+EnabledLights primitiveLights;
+
+// Straight into the stream, whose draw state glBegin chose: nothing between
+// glBegin and glEnd can change it.
 void emitVertex(const float position[3]) {
     Layer& l = theLayer;
     if (!l.inBegin) return;  // OpenGL leaves a vertex outside glBegin undefined
@@ -392,11 +397,9 @@ void emitVertex(const float position[3]) {
         recordListVertex(position);
         return;
     }
-    static EnabledLights lights;
-    if (l.primitive.empty()) lights = enabledLights();
+    if (!l.attached) return;
     const Attribs& a = l.attribs;
-    l.primitive.emplace_back();
-    processVertex(position, a.normal, a.texCoord, a.colour, lights, l.primitive.back());
+    processVertex(position, a.normal, a.texCoord, a.colour, primitiveLights, *reserveInDrawState(1));
 }
 
 Material* materialFaces(GLenum face, int& count) {
@@ -901,8 +904,13 @@ void glBegin(GLenum mode) {
     }
     l.inBegin = true;
     l.beginMode = mode;
-    l.primitive.clear();
     l.compiledPrimitive.clear();
+    if (l.attached && !l.compiling) {
+        const bool lines = mode == GL_LINES || mode == GL_LINE_LOOP || mode == GL_LINE_STRIP;
+        useDrawState(lines ? GL_LINES : GL_TRIANGLES);
+        primitiveLights = enabledLights();
+        l.primitiveStart = l.stream.vertexCount;
+    }
 }
 
 void glEnd(void) {
@@ -916,14 +924,15 @@ void glEnd(void) {
         endListPrimitive();
         return;
     }
-    const GLenum primitive =
-        decompose(l.beginMode, static_cast<std::uint32_t>(l.primitive.size()), scratchIndices);
-    if (!scratchIndices.empty() && l.attached) {
-        std::memcpy(reserveVertices(primitive, l.primitive.size()), l.primitive.data(),
-                    l.primitive.size() * sizeof(StreamVertex));
-        appendIndices(scratchIndices.data(), scratchIndices.size());
+    if (!l.attached) return;
+    Stream& stream = l.stream;
+    decompose(l.beginMode, static_cast<std::uint32_t>(stream.vertexCount - l.primitiveStart), scratchIndices);
+    if (scratchIndices.empty()) {
+        stream.vertexCount = l.primitiveStart;
+        return;
     }
-    l.primitive.clear();
+    stream.reservedAt = l.primitiveStart;
+    appendIndices(scratchIndices.data(), scratchIndices.size());
 }
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {

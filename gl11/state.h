@@ -192,7 +192,7 @@ struct Layer {
     // Between glBegin and glEnd.
     bool inBegin = false;
     GLenum beginMode = 0;
-    std::vector<StreamVertex> primitive;
+    std::size_t primitiveStart = 0;  // its first vertex in the stream
 
     // Between glNewList and glEndList.
     bool compiling = false;
