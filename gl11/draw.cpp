@@ -302,19 +302,108 @@ DrawState currentDrawState(GLenum primitive) {
     return s;
 }
 
-StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
+void useDrawState(GLenum primitive) {
     Stream& stream = layer().stream;
     const DrawState state = currentDrawState(primitive);
     if (stream.indexCount != 0 && std::memcmp(&state, &stream.state, sizeof state) != 0) {
         flushStream();
     }
     stream.state = state;
+}
+
+StreamVertex* reserveInDrawState(std::size_t count) {
+    Stream& stream = layer().stream;
     stream.reservedAt = stream.vertexCount;
     if (stream.vertices.size() < stream.vertexCount + count) {
         stream.vertices.resize(2 * (stream.vertexCount + count));
     }
     stream.vertexCount += count;
     return stream.vertices.data() + stream.reservedAt;
+}
+
+StreamVertex* reserveVertices(GLenum primitive, std::size_t count) {
+    useDrawState(primitive);
+    return reserveInDrawState(count);
+}
+
+namespace {
+
+// A vertex in window coordinates, for sifting the triangles that use it.
+struct WindowVertex {
+    float x, y;
+    bool inFront;  // w > 0: only then is the projected triangle the one drawn
+};
+std::vector<WindowVertex> windowVertices;
+
+// Whether no whole number lies in [low, high], for a span of less than one
+// and within float's whole numbers; a NaN never says so.
+bool holdsNoWholeNumber(float low, float high) {
+    if (!(high - low < 1.0f && std::fabs(high) < 4.0e6f)) return false;
+    float below = static_cast<float>(static_cast<int>(high));
+    if (below > high) below -= 1.0f;
+    return below < low;
+}
+
+// Plain comparisons: std::fmin and std::fmax are library calls here.
+float least(float a, float b, float c) {
+    const float ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+float greatest(float a, float b, float c) {
+    const float ab = a > b ? a : b;
+    return ab > c ? ab : c;
+}
+
+}  // namespace
+
+// A triangle with every vertex in front of the eye gives ES 2 no fragment
+// when it is clearly turned away (and faces are culled) or when its window
+// box holds no pixel centre, yet it costs ES 2 its set-up all the same. The
+// margins cover the driver's own rounding of the window position, so only
+// what surely draws nothing is dropped.
+std::size_t keepDrawnTriangles(const StreamVertex* vertices, std::size_t vertexCount,
+                               const std::uint32_t* indices, std::size_t count, std::uint32_t* out) {
+    const DrawState& s = layer().stream.state;
+    const float halfWidth = 0.5f * static_cast<float>(s.viewport[2]);
+    const float halfHeight = 0.5f * static_cast<float>(s.viewport[3]);
+    // Pixel centres lie at whole numbers plus a half: shifted by the half
+    // here, the centres are the whole numbers.
+    const float centreX = static_cast<float>(s.viewport[0]) + halfWidth - 0.5f;
+    const float centreY = static_cast<float>(s.viewport[1]) + halfHeight - 0.5f;
+    if (windowVertices.size() < vertexCount) windowVertices.resize(vertexCount);
+    WindowVertex* window = windowVertices.data();
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        const float* clip = vertices[i].clip;
+        window[i].inFront = clip[3] > 0.0f;
+        const float inverse = 1.0f / clip[3];
+        window[i].x = clip[0] * inverse * halfWidth + centreX;
+        window[i].y = clip[1] * inverse * halfHeight + centreY;
+    }
+    constexpr float kMargin = 1.0f / 64.0f;  // pixels
+    const bool cull = s.cullFace != 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 2 < count; i += 3) {
+        const WindowVertex& a = window[indices[i]];
+        const WindowVertex& b = window[indices[i + 1]];
+        const WindowVertex& c = window[indices[i + 2]];
+        if (a.inFront && b.inFront && c.inFront) {
+            if (cull) {
+                const float p = (b.x - a.x) * (c.y - a.y), q = (c.x - a.x) * (b.y - a.y);
+                // Counter-clockwise is the front; a margin for rounding.
+                if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) continue;
+            }
+            const float lowX = least(a.x, b.x, c.x) - kMargin;
+            const float highX = greatest(a.x, b.x, c.x) + kMargin;
+            if (holdsNoWholeNumber(lowX, highX)) continue;
+            const float lowY = least(a.y, b.y, c.y) - kMargin;
+            const float highY = greatest(a.y, b.y, c.y) + kMargin;
+            if (holdsNoWholeNumber(lowY, highY)) continue;
+        }
+        out[kept++] = indices[i];
+        out[kept++] = indices[i + 1];
+        out[kept++] = indices[i + 2];
+    }
+    return kept;
 }
 
 void appendIndices(const std::uint32_t* indices, std::size_t count) {
@@ -324,33 +413,25 @@ void appendIndices(const std::uint32_t* indices, std::size_t count) {
     }
     const std::uint32_t base = static_cast<std::uint32_t>(stream.reservedAt);
     std::uint32_t* out = stream.indices.data() + stream.indexCount;
-    if (stream.state.primitive != GL_TRIANGLES || stream.state.cullFace == 0) {
+    std::size_t kept = count;
+    if (stream.state.primitive == GL_TRIANGLES) {
+        kept = keepDrawnTriangles(stream.vertices.data() + base, stream.vertexCount - base, indices, count, out);
+        for (std::size_t i = 0; i < kept; ++i) out[i] += base;
+    } else {
         for (std::size_t i = 0; i < count; ++i) out[i] = base + indices[i];
-        stream.indexCount += count;
-        return;
-    }
-    // Back faces dropped here cost ES 2 no clipping and no set-up. Only a
-    // triangle wholly in front of the eye and clearly turned away is
-    // dropped; the rest are left to ES 2's own culling.
-    const StreamVertex* v = stream.vertices.data() + base;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i + 2 < count; i += 3) {
-        const float* a = v[indices[i]].clip;
-        const float* b = v[indices[i + 1]].clip;
-        const float* c = v[indices[i + 2]].clip;
-        if (a[3] > 0.0f && b[3] > 0.0f && c[3] > 0.0f) {
-            const float ax = a[0] / a[3], ay = a[1] / a[3];
-            const float bx = b[0] / b[3] - ax, by = b[1] / b[3] - ay;
-            const float cx = c[0] / c[3] - ax, cy = c[1] / c[3] - ay;
-            const float p = bx * cy, q = cx * by;
-            // Counter-clockwise is the front; a margin for rounding.
-            if (p - q < -1e-4f * (std::fabs(p) + std::fabs(q))) continue;
-        }
-        out[kept++] = base + indices[i];
-        out[kept++] = base + indices[i + 1];
-        out[kept++] = base + indices[i + 2];
     }
     stream.indexCount += kept;
+}
+
+void appendKeptIndices(const std::uint32_t* indices, std::size_t count) {
+    Stream& stream = layer().stream;
+    if (stream.indices.size() < stream.indexCount + count) {
+        stream.indices.resize(2 * (stream.indexCount + count));
+    }
+    const std::uint32_t base = static_cast<std::uint32_t>(stream.reservedAt);
+    std::uint32_t* out = stream.indices.data() + stream.indexCount;
+    for (std::size_t i = 0; i < count; ++i) out[i] = base + indices[i];
+    stream.indexCount += count;
 }
 
 void flushStream() {

@@ -79,13 +79,6 @@ Matrix scalingMatrix(float x, float y, float z) {
     return r;
 }
 
-void transformPoint(const Matrix& matrix, const float in[4], float out[4]) {
-    const float* m = matrix.m;
-    for (int row = 0; row < 4; ++row) {
-        out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
-    }
-}
-
 NormalMatrix normalMatrixOf(const Matrix& modelview) {
     // a[row][column] of the upper 3 x 3.
     double a[3][3];
@@ -112,13 +105,6 @@ NormalMatrix normalMatrixOf(const Matrix& modelview) {
     return r;
 }
 
-void transformNormal(const NormalMatrix& matrix, const float in[3], float out[3]) {
-    const float* m = matrix.m;
-    for (int row = 0; row < 3; ++row) {
-        out[row] = m[row] * in[0] + m[3 + row] * in[1] + m[6 + row] * in[2];
-    }
-}
-
 void lightVertex(const Material& material, const LightModel& model, const Light* const* lights,
                  int count, const float eye[3], const float normal[3], float colour[4]) {
     float sum[3];
@@ -132,8 +118,13 @@ void lightVertex(const Material& material, const LightModel& model, const Light*
             const float w = light.position[3];
             for (int c = 0; c < 3; ++c) toLight[c] = (w == 1.0f ? light.position[c] : light.position[c] / w) - eye[c];
             const float distance = std::sqrt(dot3(toLight, toLight));
-            attenuation = 1.0f / (light.constantAttenuation + light.linearAttenuation * distance +
-                                  light.quadraticAttenuation * distance * distance);
+            // The lamps' usual constant 1 with no other term gives 1 exactly
+            // without a division.
+            const bool unattenuated = light.constantAttenuation == 1.0f && light.linearAttenuation == 0.0f &&
+                                      light.quadraticAttenuation == 0.0f && distance < INFINITY;
+            attenuation = unattenuated ? 1.0f
+                                       : 1.0f / (light.constantAttenuation + light.linearAttenuation * distance +
+                                                 light.quadraticAttenuation * distance * distance);
             if (distance > 0.0f) {
                 const float inverse = 1.0f / distance;
                 for (int c = 0; c < 3; ++c) toLight[c] *= inverse;

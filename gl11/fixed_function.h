@@ -17,7 +17,13 @@ Matrix translationMatrix(float x, float y, float z);
 // angle in degrees about the axis (x, y, z), which need not be unit length.
 Matrix rotationMatrix(float angle, float x, float y, float z);
 Matrix scalingMatrix(float x, float y, float z);
-void transformPoint(const Matrix& matrix, const float in[4], float out[4]);
+// Inline: every vertex passes through it.
+inline void transformPoint(const Matrix& matrix, const float in[4], float out[4]) {
+    const float* m = matrix.m;
+    for (int row = 0; row < 4; ++row) {
+        out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
+    }
+}
 
 // The inverse transpose of the upper 3 x 3, which carries normals into eye
 // space; column-major 3 x 3. A singular matrix gives zeros.
@@ -25,7 +31,12 @@ struct NormalMatrix {
     float m[9];
 };
 NormalMatrix normalMatrixOf(const Matrix& modelview);
-void transformNormal(const NormalMatrix& matrix, const float in[3], float out[3]);
+inline void transformNormal(const NormalMatrix& matrix, const float in[3], float out[3]) {
+    const float* m = matrix.m;
+    for (int row = 0; row < 3; ++row) {
+        out[row] = m[row] * in[0] + m[3 + row] * in[1] + m[6 + row] * in[2];
+    }
+}
 
 struct Material {
     float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};

@@ -36,7 +36,7 @@ void resetState(int width, int height) {
     l.texture = MatrixStack(kTextureStackDepth);
     l.normalMatrixDirty = true;
     l.inBegin = false;
-    l.primitive.clear();
+    l.primitiveStart = 0;
     l.compiling = false;
     l.compiled = DisplayList{};
     l.lists.clear();
@@ -130,22 +130,25 @@ EnabledLights enabledLights() {
     return e;
 }
 
-// One vertex through the fixed-function vertex stage: eye position, lit
-// colours (the back one only for two-sided lighting), clip position.
-void processVertex(const float object[3], const float normal[3], const float texCoord[2],
-                   const float colour[4], const EnabledLights& lights, StreamVertex& out) {
-    Layer& l = theLayer;
-    const Attribs& a = l.attribs;
+// A vertex's place: clip position and fog distance from the matrices, and
+// its eye position for the lighting.
+void placeVertex(const float object[3], const float texCoord[2], float eye[4], StreamVertex& out) {
+    const Layer& l = theLayer;
     const float position[4] = {object[0], object[1], object[2], 1.0f};
-    float eye[4];
     transformPoint(l.modelview.matrices.back(), position, eye);
     transformPoint(l.projection.matrices.back(), eye, out.clip);
     out.fogDistance = std::fabs(eye[2]);
     out.texCoord[0] = texCoord[0];
     out.texCoord[1] = texCoord[1];
+}
+
+// A placed vertex's colours, lit at `eye`. The back colour is only read by
+// two-sided lighting, and only written for it.
+void colourVertex(const float eye[4], const float normal[3], const float colour[4],
+                  const EnabledLights& lights, StreamVertex& out) {
+    const Attribs& a = theLayer.attribs;
     if (!a.lighting) {
         for (int c = 0; c < 4; ++c) out.front[c] = clamp01(colour[c]);
-        copy4(out.back, out.front);
         return;
     }
     float n[3];
@@ -161,9 +164,15 @@ void processVertex(const float object[3], const float normal[3], const float tex
     if (a.lightModel.twoSide) {
         const float back[3] = {-n[0], -n[1], -n[2]};
         lightVertex(a.material[1], a.lightModel, lights.lights, lights.count, eye, back, out.back);
-    } else {
-        copy4(out.back, out.front);
     }
+}
+
+// One vertex through the fixed-function vertex stage.
+void processVertex(const float object[3], const float normal[3], const float texCoord[2],
+                   const float colour[4], const EnabledLights& lights, StreamVertex& out) {
+    float eye[4];
+    placeVertex(object, texCoord, eye, out);
+    colourVertex(eye, normal, colour, lights, out);
 }
 
 // The triangles or lines of a primitive of `count` vertices, as indices
@@ -278,30 +287,82 @@ void endListPrimitive() {
 }
 
 std::vector<StreamVertex> replayed;
+std::vector<float> replayedEyes;
+std::vector<std::uint32_t> replayedKept;
+constexpr std::uint32_t kNotDrawn = 0xffffffffu;
+std::vector<std::uint32_t> replayedSlots;
+
+// A replayed vertex's colour; with colour tracking, the material follows
+// every vertex's recorded colour in recorded order, drawn or not.
+const float* replayColour(const ListVertex& v, bool tracking) {
+    Attribs& a = theLayer.attribs;
+    if ((v.recorded & kRecordedColour) == 0) return a.colour;
+    if (tracking) {
+        copy4(a.colour, v.colour);
+        trackColour();
+    }
+    return v.colour;
+}
 
 // The list's vertices through the vertex stage into `out`.
 void replayVertices(const DisplayList& list, StreamVertex* out) {
-    Attribs& a = theLayer.attribs;
+    const Attribs& a = theLayer.attribs;
     const EnabledLights lights = enabledLights();
     const bool tracking = a.lighting && a.colorMaterial;
     for (std::size_t i = 0; i < list.vertices.size(); ++i) {
         const ListVertex& v = list.vertices[i];
-        const float* normal = (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal;
-        const float* texCoord = (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord;
-        const float* colour = (v.recorded & kRecordedColour) != 0 ? v.colour : a.colour;
-        if (tracking && (v.recorded & kRecordedColour) != 0) {
-            copy4(a.colour, colour);
-            trackColour();
-        }
-        processVertex(v.position, normal, texCoord, colour, lights, out[i]);
+        const float* colour = replayColour(v, tracking);
+        processVertex(v.position, (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal,
+                      (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord, colour, lights, out[i]);
     }
+}
+
+// A list of triangles alone: placed first and its triangles sifted, so that
+// only the vertices of triangles that can draw anything are lit and go to
+// ES 2, in recorded order.
+void replayTriangles(const DisplayList& list, const ListRun& run) {
+    const Attribs& a = theLayer.attribs;
+    const std::size_t count = list.vertices.size();
+    useDrawState(run.primitive);
+    replayed.resize(count);
+    replayedEyes.resize(4 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ListVertex& v = list.vertices[i];
+        placeVertex(v.position, (v.recorded & kRecordedTexCoord) != 0 ? v.texCoord : a.texCoord,
+                    replayedEyes.data() + 4 * i, replayed[i]);
+    }
+    replayedKept.resize(run.indices.size());
+    const std::size_t kept =
+        keepDrawnTriangles(replayed.data(), count, run.indices.data(), run.indices.size(), replayedKept.data());
+    replayedSlots.assign(count, kNotDrawn);
+    for (std::size_t i = 0; i < kept; ++i) replayedSlots[replayedKept[i]] = 0;
+    std::uint32_t drawn = 0;
+    for (std::uint32_t& slot : replayedSlots) {
+        if (slot != kNotDrawn) slot = drawn++;
+    }
+    StreamVertex* out = drawn != 0 ? reserveInDrawState(drawn) : nullptr;
+    const EnabledLights lights = enabledLights();
+    const bool tracking = a.lighting && a.colorMaterial;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ListVertex& v = list.vertices[i];
+        const float* colour = replayColour(v, tracking);
+        const std::uint32_t slot = replayedSlots[i];
+        if (slot == kNotDrawn) continue;
+        out[slot] = replayed[i];
+        colourVertex(replayedEyes.data() + 4 * i, (v.recorded & kRecordedNormal) != 0 ? v.normal : a.normal,
+                     colour, lights, out[slot]);
+    }
+    for (std::size_t i = 0; i < kept; ++i) replayedKept[i] = replayedSlots[replayedKept[i]];
+    if (kept != 0) appendKeptIndices(replayedKept.data(), kept);
 }
 
 void callList(const DisplayList& list) {
     Attribs& a = theLayer.attribs;
     const std::size_t count = list.vertices.size();
-    if (list.runs.size() == 1) {
-        // The usual list, of one primitive class: lit straight into the stream.
+    if (list.runs.size() == 1 && list.runs.front().primitive == GL_TRIANGLES) {
+        // The usual list, of triangles alone, straight into the stream.
+        replayTriangles(list, list.runs.front());
+    } else if (list.runs.size() == 1) {
         const ListRun& run = list.runs.front();
         replayVertices(list, reserveVertices(run.primitive, count));
         appendIndices(run.indices.data(), run.indices.size());
@@ -325,6 +386,11 @@ void callList(const DisplayList& list) {
     }
 }
 
+// The lamps of the primitive between glBegin and glEnd.
+EnabledLights primitiveLights;
+
+// Straight into the stream, whose draw state glBegin chose: nothing between
+// glBegin and glEnd can change it.
 void emitVertex(const float position[3]) {
     Layer& l = theLayer;
     if (!l.inBegin) return;  // OpenGL leaves a vertex outside glBegin undefined
@@ -332,11 +398,9 @@ void emitVertex(const float position[3]) {
         recordListVertex(position);
         return;
     }
-    static EnabledLights lights;
-    if (l.primitive.empty()) lights = enabledLights();
+    if (!l.attached) return;
     const Attribs& a = l.attribs;
-    l.primitive.emplace_back();
-    processVertex(position, a.normal, a.texCoord, a.colour, lights, l.primitive.back());
+    processVertex(position, a.normal, a.texCoord, a.colour, primitiveLights, *reserveInDrawState(1));
 }
 
 Material* materialFaces(GLenum face, int& count) {
@@ -841,8 +905,13 @@ void glBegin(GLenum mode) {
     }
     l.inBegin = true;
     l.beginMode = mode;
-    l.primitive.clear();
     l.compiledPrimitive.clear();
+    if (l.attached && !l.compiling) {
+        const bool lines = mode == GL_LINES || mode == GL_LINE_LOOP || mode == GL_LINE_STRIP;
+        useDrawState(lines ? GL_LINES : GL_TRIANGLES);
+        primitiveLights = enabledLights();
+        l.primitiveStart = l.stream.vertexCount;
+    }
 }
 
 void glEnd(void) {
@@ -856,14 +925,15 @@ void glEnd(void) {
         endListPrimitive();
         return;
     }
-    const GLenum primitive =
-        decompose(l.beginMode, static_cast<std::uint32_t>(l.primitive.size()), scratchIndices);
-    if (!scratchIndices.empty() && l.attached) {
-        std::memcpy(reserveVertices(primitive, l.primitive.size()), l.primitive.data(),
-                    l.primitive.size() * sizeof(StreamVertex));
-        appendIndices(scratchIndices.data(), scratchIndices.size());
+    if (!l.attached) return;
+    Stream& stream = l.stream;
+    decompose(l.beginMode, static_cast<std::uint32_t>(stream.vertexCount - l.primitiveStart), scratchIndices);
+    if (scratchIndices.empty()) {
+        stream.vertexCount = l.primitiveStart;
+        return;
     }
-    l.primitive.clear();
+    stream.reservedAt = l.primitiveStart;
+    appendIndices(scratchIndices.data(), scratchIndices.size());
 }
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {

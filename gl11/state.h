@@ -192,7 +192,7 @@ struct Layer {
     // Between glBegin and glEnd.
     bool inBegin = false;
     GLenum beginMode = 0;
-    std::vector<StreamVertex> primitive;
+    std::size_t primitiveStart = 0;  // its first vertex in the stream
 
     // Between glNewList and glEndList.
     bool compiling = false;
@@ -230,8 +230,19 @@ DrawState currentDrawState(GLenum primitive);
 // Room for `count` vertices of the primitive class, which the caller fills
 // before it gives their indices to appendIndices.
 StreamVertex* reserveVertices(GLenum primitive, std::size_t count);
+// reserveVertices in two steps: the draw state of the primitive class (the
+// stream drawn first if it was in another), then room in that state.
+void useDrawState(GLenum primitive);
+StreamVertex* reserveInDrawState(std::size_t count);
 // Indices of the vertices last reserved, numbered from 0 for the first.
 void appendIndices(const std::uint32_t* indices, std::size_t count);
+// The triangles of `indices` (into `vertices`, clip positions filled) that
+// can draw anything in the stream's state, into `out`; gives how many
+// indices it kept.
+std::size_t keepDrawnTriangles(const StreamVertex* vertices, std::size_t vertexCount,
+                               const std::uint32_t* indices, std::size_t count, std::uint32_t* out);
+// Indices already sifted by keepDrawnTriangles.
+void appendKeptIndices(const std::uint32_t* indices, std::size_t count);
 // Draws what the stream holds.
 void flushStream();
 void checkEsError(const char* after);

@@ -101,6 +101,102 @@ TEST_F(Gl11Drawing, ListReplaysBecomeOneDrawOfTheSamePixels) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A lit pyramid on its square base, each face its own normal: from the eye
+// some faces turn away, and their corners are shared with faces that don't.
+void pyramid() {
+    const float apex[3] = {0, 0, 0.12f};
+    const float base[4][3] = {{-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {0.1f, 0.1f, 0}, {-0.1f, 0.1f, 0}};
+    glBegin(GL_TRIANGLES);
+    // The base first, turned away: its own corners precede those drawn.
+    glNormal3f(0, 0, -1);
+    glVertex3fv(base[0]);
+    glVertex3fv(base[2]);
+    glVertex3fv(base[1]);
+    for (int i = 0; i < 4; ++i) {
+        const float* a = base[i];
+        const float* b = base[(i + 1) % 4];
+        glNormal3f(a[0] + b[0], a[1] + b[1], 0.1f);
+        glVertex3fv(a);
+        glVertex3fv(b);
+        glVertex3fv(apex);
+    }
+    glEnd();
+}
+
+TEST_F(Gl11Drawing, CulledReplaysLightEveryVertexTheyDraw) {
+    litScene();
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_NORMALIZE);
+    // Replayed first: the immediate calls would leave the very colours in
+    // the layer's vertex storage that an unlit replayed vertex would show.
+    glNewList(1, GL_COMPILE);
+    pyramid();
+    glEndList();
+    gridOf([] { glCallList(1); });
+    const std::vector<unsigned char> replayed = read();
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gridOf(pyramid);
+    const std::vector<unsigned char> immediate = read();
+    EXPECT_TRUE(replayed == immediate) << "replayed lists draw other pixels than the same calls";
+    int lit = 0;
+    for (std::size_t i = 0; i < replayed.size(); i += 4) lit += replayed[i] > 0;
+    EXPECT_GT(lit, 100) << "nothing was drawn";
+}
+
+// Small unlit triangles given in window coordinates of a viewport that does
+// not start at the corner: those that hold a pixel centre draw it, even at
+// the very edge of their box; one that holds none gives ES 2 nothing.
+TEST_F(Gl11Drawing, OnlyTrianglesHoldingNoPixelCentreAreLeftOut) {
+    struct Case {
+        const char* what;
+        float window[3][2];  // pixel centres lie at n + 0.5
+        int pixel[2];        // the pixel it draws, or -1
+    };
+    const Case cases[] = {
+        {"around one centre", {{20.3f, 20.3f}, {20.7f, 20.4f}, {20.5f, 20.7f}}, {20, 20}},
+        {"a centre just inside the left end of its box",
+         {{30.49f, 30.5f}, {31.4f, 30.1f}, {31.4f, 30.9f}}, {30, 30}},
+        {"a centre just inside the top of its box", {{40.1f, 39.6f}, {40.9f, 39.6f}, {40.5f, 40.51f}}, {40, 40}},
+        {"a sliver a twentieth of a pixel wide over one centre",
+         {{23.45f, 40.1f}, {23.55f, 40.1f}, {23.5f, 40.9f}}, {23, 40}},
+        {"between four centres", {{25.6f, 25.6f}, {26.4f, 25.6f}, {26.0f, 26.4f}}, {-1, -1}},
+        {"between two columns of centres", {{35.55f, 20.0f}, {36.45f, 20.0f}, {36.0f, 30.0f}}, {-1, -1}},
+    };
+    constexpr int kLeft = 8, kBottom = 4, kWidth = 48, kHeight = 56;
+    glViewport(kLeft, kBottom, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+        const unsigned long long before = gl11::drawCount();
+        glColor4f(1, 1, 1, 1);
+        glBegin(GL_TRIANGLES);
+        for (const auto& v : c.window) {
+            glVertex3f((v[0] - kLeft) / kWidth * 2 - 1, (v[1] - kBottom) / kHeight * 2 - 1, 0);
+        }
+        glEnd();
+        glFinish();
+        const std::vector<unsigned char> rgba = read();
+        int drawn = 0, at = -1;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            if (rgba[i] != 0) {
+                ++drawn;
+                at = static_cast<int>(i / 4);
+            }
+        }
+        if (c.pixel[0] < 0) {
+            EXPECT_EQ(drawn, 0);
+            EXPECT_EQ(gl11::drawCount() - before, 0u) << "a triangle that draws nothing went to ES 2";
+        } else {
+            EXPECT_EQ(drawn, 1);
+            EXPECT_EQ(at, (kSize - 1 - c.pixel[1]) * kSize + c.pixel[0]) << "rows are read top first";
+        }
+    }
+}
+
 TEST_F(Gl11Drawing, AStateChangeBetweenReplaysSplitsTheDraw) {
     litScene();
     glNewList(1, GL_COMPILE);
