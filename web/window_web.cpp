@@ -13,15 +13,16 @@
 #include <string>
 
 #include "app/console.h"
-#include "app/input.h"
+#include "app/events.h"
 #include "app/frame_clock.h"
+#include "app/input.h"
+#include "app/program_state.h"
 #include "app/recorder.h"
 #include "app/window_setup.h"
 #include "gl11/context.h"
 #include "render/camera.h"
 #include "render/scene.h"
 #include "replay/script.h"
-#include "sim/display_pose.h"
 #include "sim/world.h"
 #include "tools/replay.h"
 
@@ -70,11 +71,18 @@ void runHeldReplay() {
 // The page's end of a run: no more callbacks, and the page says so.
 void quitPage() { emscripten_force_exit(0); }
 
-void reshapeCallback(int width, int height) {
-    recordEvent(ReplayEventKind::Reshape, width, height);
-    onReshape(width, height);
-    if (height != 0) world.window = {width, height};
+// Each input hands its event to the one event path, which puts it on
+// record and acts on it, as the desktop window's callbacks do.
+void deliver(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+    ReplayEvent event;
+    event.kind = kind;
+    event.args[0] = a0;
+    event.args[1] = a1;
+    event.args[2] = a2;
+    event.args[3] = a3;
+    deliverEvent(event);
 }
+void reshapeCallback(int width, int height) { deliver(ReplayEventKind::Reshape, width, height); }
 
 }  // namespace
 
@@ -83,41 +91,24 @@ extern "C" void glutSetWindowTitle(const char* title) {
     EM_ASM({ if (Module['thalassorTitle']) Module['thalassorTitle'](UTF8ToString($0)); }, title);
 }
 
-// The input callbacks as the page delivers them; each is put on record
-// (when a recording runs) before it acts, as on the desktop.
+// The input callbacks as the page delivers them.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void thalassorKeyboard(int key) {
-    recordEvent(ReplayEventKind::Keyboard, key & 0xFF);
-    onKeyboard(static_cast<unsigned char>(key), 0, 0);
+    deliver(ReplayEventKind::Keyboard, key & 0xFF);
 }
 EMSCRIPTEN_KEEPALIVE void thalassorKeyboardUp(int key) {
-    recordEvent(ReplayEventKind::KeyboardUp, key & 0xFF);
-    onKeyboardUp(static_cast<unsigned char>(key), 0, 0);
+    deliver(ReplayEventKind::KeyboardUp, key & 0xFF);
 }
-EMSCRIPTEN_KEEPALIVE void thalassorSpecial(int key) {
-    recordEvent(ReplayEventKind::Special, key);
-    onSpecial(key, 0, 0);
-}
-EMSCRIPTEN_KEEPALIVE void thalassorSpecialUp(int key) {
-    recordEvent(ReplayEventKind::SpecialUp, key);
-    onSpecialUp(key, 0, 0);
-}
+EMSCRIPTEN_KEEPALIVE void thalassorSpecial(int key) { deliver(ReplayEventKind::Special, key); }
+EMSCRIPTEN_KEEPALIVE void thalassorSpecialUp(int key) { deliver(ReplayEventKind::SpecialUp, key); }
 EMSCRIPTEN_KEEPALIVE void thalassorMouse(int button, int state, int x, int y) {
-    recordEvent(ReplayEventKind::Mouse, button, state, x, y);
-    onMouse(button, state, x, y);
+    deliver(ReplayEventKind::Mouse, button, state, x, y);
 }
-EMSCRIPTEN_KEEPALIVE void thalassorMotion(int x, int y) {
-    recordEvent(ReplayEventKind::Motion, x, y);
-    onMotion(x, y);
-}
-EMSCRIPTEN_KEEPALIVE void thalassorMenu(int value) {
-    recordEvent(ReplayEventKind::Menu, value);
-    onMenu(value);
-}
+EMSCRIPTEN_KEEPALIVE void thalassorMotion(int x, int y) { deliver(ReplayEventKind::Motion, x, y); }
+EMSCRIPTEN_KEEPALIVE void thalassorMenu(int value) { deliver(ReplayEventKind::Menu, value); }
 EMSCRIPTEN_KEEPALIVE void thalassorWindowStatus(int state) {
-    recordEvent(ReplayEventKind::WindowStatus, state);
-    onWindowStatus(state);
+    deliver(ReplayEventKind::WindowStatus, state);
 }
 // The page's new size for the canvas: the toolkit's reshape path.
 EMSCRIPTEN_KEEPALIVE void thalassorResize(int width, int height) {
@@ -150,6 +141,7 @@ void openWindow() {
 }
 
 void registerCallbacks() {
+    reshapeHook = onReshape;
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(reshapeCallback);
     // A held replay runs no ticks of its own.
@@ -168,8 +160,8 @@ void attachPopupMenu() {
 
 void onDisplay() {
     if (hold.asked && !hold.done) runHeldReplay();
-    recordFrame(refreshDisplayPose());
-    drawScene(world);
+    deliver(ReplayEventKind::Display);  // the displayed pose's refresh, on record
+    drawScene(world, SceneTextures{program.sandTextureLoaded != 0, program.surfaceTextureLoaded != 0});
     glutSwapBuffers();
     EM_ASM({ if (Module['thalassorFrame']) Module['thalassorFrame'](); });
 }
