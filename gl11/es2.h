@@ -55,6 +55,7 @@ constexpr GLenum kEsMaxTextureSize = GL_MAX_TEXTURE_SIZE;
     X(void, Enable, (GLenum cap))                                                                  \
     X(void, EnableVertexAttribArray, (GLuint index))                                               \
     X(void, Finish, (void))                                                                        \
+    X(void, Flush, (void))                                                                         \
     X(void, FrontFace, (GLenum mode))                                                              \
     X(void, GenBuffers, (GLsizei n, GLuint * buffers))                                             \
     X(void, GenTextures, (GLsizei n, GLuint * textures))                                           \

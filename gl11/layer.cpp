@@ -731,6 +731,14 @@ void glFinish(void) {
     theLayer.es.Finish();
 }
 
+// The layer holds draws back to merge them; a window whose buffer swap the
+// layer never sees sends them by this before it shows the frame.
+void glFlush(void) {
+    if (!theLayer.attached) return;
+    flushStream();
+    theLayer.es.Flush();
+}
+
 // ---- Buffers and fragments ----
 
 void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {

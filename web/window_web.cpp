@@ -162,6 +162,9 @@ void onDisplay() {
     if (hold.asked && !hold.done) runHeldReplay();
     deliver(ReplayEventKind::Display);  // the displayed pose's refresh, on record
     drawScene(world, SceneTextures{program.sandTextureLoaded != 0, program.surfaceTextureLoaded != 0});
+    // The swap here is the toolkit emulation's, which the layer never sees:
+    // without the flush the last draws it holds back (the water) stay out.
+    glFlush();
     glutSwapBuffers();
     EM_ASM({ if (Module['thalassorFrame']) Module['thalassorFrame'](); });
 }

@@ -210,6 +210,16 @@ TEST_F(Gl11Drawing, AStateChangeBetweenReplaysSplitsTheDraw) {
     EXPECT_EQ(gl11::drawCount() - before, 1u);  // the blended one; the first went at the change
 }
 
+// What a window that swaps behind the layer's back relies on: the held
+// draw reaches ES 2 at the flush, not only at a finish or a read.
+TEST_F(Gl11Drawing, AFlushSendsTheHeldDraw) {
+    litScene();
+    triangle();
+    const unsigned long long before = gl11::drawCount();
+    glFlush();
+    EXPECT_EQ(gl11::drawCount() - before, 1u);
+}
+
 // A square facing away from the eye, lit by emission only: red in front,
 // green behind.
 void squareFacingAway() {

@@ -135,24 +135,50 @@ class Start(PageTest):
         print("first frame %.0f ms after the page started" % state["firstFrameMs"])
 
 
+def golden_cases():
+    """{name: (script, ticks)} of the golden pictures with the textures."""
+    cases = {}
+    with open(os.path.join(chromium.ROOT, "tests", "golden", "cases.txt")) as f:
+        for line in f:
+            fields = line.split()
+            if fields and not line.startswith("#") and fields[2] == "textured":
+                cases[fields[0]] = (fields[3], int(fields[1]))
+    return cases
+
+
 class Golden(PageTest):
-    # Known fault: the page's frames lack a translucent bluish layer over the
-    # tank's inside that the golden pictures have (and a line of the bow
-    # view), with no WebGL error; 48 % of the pixels are off. Kept as an
-    # expected failure so that a fix shows as an unexpected success.
-    @unittest.expectedFailure
-    def test_the_held_start_frame_matches_the_golden_picture(self):
-        self.open("?hold=idle.txt&tick=0")
+    def held_frame_against_golden(self, name):
+        """thalassor-compare's (exit status, output) for the page's frame held
+        where the golden picture NAME was drawn."""
+        script, ticks = golden_cases()[name]
+        self.open("?hold=%s&tick=%d" % (script, ticks))
         chromium.wait_until("the held frame", lambda: self.browser.page_state()["frames"] >= 1)
         time.sleep(0.5)
         self.assertTrue(self.browser.page_state()["holding"])
-        shot = self.canvas_shot("orbit-start.png")
-        diff = os.path.join(self.work, "diff.png")
+        shot = self.canvas_shot(name + ".png")
+        diff = os.path.join(self.work, name + "-diff.png")
         done = subprocess.run([native_tool("thalassor-compare"), "--diff", diff,
-                               os.path.join(GOLDEN, "orbit-start.png"), shot],
+                               os.path.join(GOLDEN, name + ".png"), shot],
                               capture_output=True, text=True, timeout=120)
-        print("orbit-start in the page: %s" % (done.stdout + done.stderr).strip())
-        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        output = (done.stdout + done.stderr).strip()
+        print("%s in the page: %s" % (name, output))
+        return done.returncode, output
+
+    def test_held_frames_match_the_golden_pictures(self):
+        for name in ("bow", "close-up"):
+            with self.subTest(name):
+                status, output = self.held_frame_against_golden(name)
+                self.assertEqual(status, 0, output)
+
+    # Known fault: the black line along the lid's lower edge, which lies on
+    # a boundary between two rows, is drawn one row lower than in the golden
+    # pictures (0.4 % of the pixels, 9 counts off after the glass over it);
+    # the drive picture has it too. Kept as an expected failure so that a
+    # fix shows as an unexpected success.
+    @unittest.expectedFailure
+    def test_the_held_start_frame_matches_the_golden_picture(self):
+        status, output = self.held_frame_against_golden("orbit-start")
+        self.assertEqual(status, 0, output)
 
     def test_the_held_frame_is_drawn_without_webgl_errors(self):
         self.open("?hold=idle.txt&tick=0")

@@ -264,6 +264,7 @@ void glPopAttrib(void);
 void glPushClientAttrib(GLbitfield mask);
 void glPopClientAttrib(void);
 void glFinish(void);
+void glFlush(void);
 
 /* Buffers, fragments */
 void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
