@@ -49,3 +49,13 @@ void deliverEvent(const ReplayEvent& event) {
             break;
     }
 }
+
+void deliverEvent(ReplayEventKind kind, int a0, int a1, int a2, int a3) {
+    ReplayEvent event;
+    event.kind = kind;
+    event.args[0] = a0;
+    event.args[1] = a1;
+    event.args[2] = a2;
+    event.args[3] = a3;
+    deliverEvent(event);
+}

@@ -14,3 +14,6 @@ extern void (*reshapeHook)(int width, int height);
 // the displayed pose's refresh (its record notes a changed pose). A reshape
 // calls the hook and keeps the window's size.
 void deliverEvent(const ReplayEvent& event);
+
+// The same for a toolkit callback's arguments, as the windows receive them.
+void deliverEvent(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0);

@@ -18,27 +18,18 @@ namespace {
 
 // The input callbacks as registered: each hands its event to the one event
 // path, which puts it on record and acts on it.
-void deliver(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
-    ReplayEvent event;
-    event.kind = kind;
-    event.args[0] = a0;
-    event.args[1] = a1;
-    event.args[2] = a2;
-    event.args[3] = a3;
-    deliverEvent(event);
-}
 // Key events carry no pointer position: the handlers ignore it.
-void reshapeCallback(int width, int height) { deliver(ReplayEventKind::Reshape, width, height); }
-void keyboardCallback(unsigned char key, int, int) { deliver(ReplayEventKind::Keyboard, key); }
-void keyboardUpCallback(unsigned char key, int, int) { deliver(ReplayEventKind::KeyboardUp, key); }
-void specialCallback(int key, int, int) { deliver(ReplayEventKind::Special, key); }
-void specialUpCallback(int key, int, int) { deliver(ReplayEventKind::SpecialUp, key); }
+void reshapeCallback(int width, int height) { deliverEvent(ReplayEventKind::Reshape, width, height); }
+void keyboardCallback(unsigned char key, int, int) { deliverEvent(ReplayEventKind::Keyboard, key); }
+void keyboardUpCallback(unsigned char key, int, int) { deliverEvent(ReplayEventKind::KeyboardUp, key); }
+void specialCallback(int key, int, int) { deliverEvent(ReplayEventKind::Special, key); }
+void specialUpCallback(int key, int, int) { deliverEvent(ReplayEventKind::SpecialUp, key); }
 void mouseCallback(int button, int state, int x, int y) {
-    deliver(ReplayEventKind::Mouse, button, state, x, y);
+    deliverEvent(ReplayEventKind::Mouse, button, state, x, y);
 }
-void motionCallback(int x, int y) { deliver(ReplayEventKind::Motion, x, y); }
-void menuCallback(int value) { deliver(ReplayEventKind::Menu, value); }
-void windowStatusCallback(int state) { deliver(ReplayEventKind::WindowStatus, state); }
+void motionCallback(int x, int y) { deliverEvent(ReplayEventKind::Motion, x, y); }
+void menuCallback(int value) { deliverEvent(ReplayEventKind::Menu, value); }
+void windowStatusCallback(int state) { deliverEvent(ReplayEventKind::WindowStatus, state); }
 
 }  // namespace
 
@@ -78,7 +69,7 @@ void attachPopupMenu() {
 }
 
 void onDisplay() {
-    deliver(ReplayEventKind::Display);  // the displayed pose's refresh, on record
+    deliverEvent(ReplayEventKind::Display);  // the displayed pose's refresh, on record
     drawScene(world, SceneTextures{program.sandTextureLoaded != 0, program.surfaceTextureLoaded != 0});
     glutSwapBuffers();
 }

@@ -73,16 +73,7 @@ void quitPage() { emscripten_force_exit(0); }
 
 // Each input hands its event to the one event path, which puts it on
 // record and acts on it, as the desktop window's callbacks do.
-void deliver(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
-    ReplayEvent event;
-    event.kind = kind;
-    event.args[0] = a0;
-    event.args[1] = a1;
-    event.args[2] = a2;
-    event.args[3] = a3;
-    deliverEvent(event);
-}
-void reshapeCallback(int width, int height) { deliver(ReplayEventKind::Reshape, width, height); }
+void reshapeCallback(int width, int height) { deliverEvent(ReplayEventKind::Reshape, width, height); }
 
 }  // namespace
 
@@ -95,20 +86,20 @@ extern "C" void glutSetWindowTitle(const char* title) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void thalassorKeyboard(int key) {
-    deliver(ReplayEventKind::Keyboard, key & 0xFF);
+    deliverEvent(ReplayEventKind::Keyboard, key & 0xFF);
 }
 EMSCRIPTEN_KEEPALIVE void thalassorKeyboardUp(int key) {
-    deliver(ReplayEventKind::KeyboardUp, key & 0xFF);
+    deliverEvent(ReplayEventKind::KeyboardUp, key & 0xFF);
 }
-EMSCRIPTEN_KEEPALIVE void thalassorSpecial(int key) { deliver(ReplayEventKind::Special, key); }
-EMSCRIPTEN_KEEPALIVE void thalassorSpecialUp(int key) { deliver(ReplayEventKind::SpecialUp, key); }
+EMSCRIPTEN_KEEPALIVE void thalassorSpecial(int key) { deliverEvent(ReplayEventKind::Special, key); }
+EMSCRIPTEN_KEEPALIVE void thalassorSpecialUp(int key) { deliverEvent(ReplayEventKind::SpecialUp, key); }
 EMSCRIPTEN_KEEPALIVE void thalassorMouse(int button, int state, int x, int y) {
-    deliver(ReplayEventKind::Mouse, button, state, x, y);
+    deliverEvent(ReplayEventKind::Mouse, button, state, x, y);
 }
-EMSCRIPTEN_KEEPALIVE void thalassorMotion(int x, int y) { deliver(ReplayEventKind::Motion, x, y); }
-EMSCRIPTEN_KEEPALIVE void thalassorMenu(int value) { deliver(ReplayEventKind::Menu, value); }
+EMSCRIPTEN_KEEPALIVE void thalassorMotion(int x, int y) { deliverEvent(ReplayEventKind::Motion, x, y); }
+EMSCRIPTEN_KEEPALIVE void thalassorMenu(int value) { deliverEvent(ReplayEventKind::Menu, value); }
 EMSCRIPTEN_KEEPALIVE void thalassorWindowStatus(int state) {
-    deliver(ReplayEventKind::WindowStatus, state);
+    deliverEvent(ReplayEventKind::WindowStatus, state);
 }
 // The page's new size for the canvas: the toolkit's reshape path.
 EMSCRIPTEN_KEEPALIVE void thalassorResize(int width, int height) {
@@ -160,7 +151,7 @@ void attachPopupMenu() {
 
 void onDisplay() {
     if (hold.asked && !hold.done) runHeldReplay();
-    deliver(ReplayEventKind::Display);  // the displayed pose's refresh, on record
+    deliverEvent(ReplayEventKind::Display);  // the displayed pose's refresh, on record
     drawScene(world, SceneTextures{program.sandTextureLoaded != 0, program.surfaceTextureLoaded != 0});
     // The swap here is the toolkit emulation's, which the layer never sees:
     // without the flush the last draws it holds back (the water) stay out.
