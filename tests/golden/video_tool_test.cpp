@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -402,7 +403,8 @@ TEST_F(VideoTool, ShowsProgressOnATerminalOnly) {
     // the last one ends the line.
     EXPECT_EQ(shown.find("\rthalassor-render: frame "), 0u) << shown;
     EXPECT_NE(shown.find("frame 46 of 46, "), std::string::npos) << shown;
-    EXPECT_NE(shown.find(" frames/s, done in 0:0"), std::string::npos) << shown;
+    // How long it took depends on the machine and its load, not its form.
+    EXPECT_TRUE(std::regex_search(shown, std::regex(" frames/s, done in [0-9]+:[0-5][0-9]\r?\n"))) << shown;
     const std::size_t lineEnd = shown.find('\n');
     EXPECT_TRUE(lineEnd != std::string::npos && shown.find_first_not_of("\r\n", lineEnd) == std::string::npos)
         << shown;
