@@ -57,6 +57,20 @@ run_ctest() {
 # stage's status. A stage's commands are chained with && so that its status
 # is right even where set -e does not reach.
 logs="$root/build-logs"
+
+# What each failed test printed (ctest's --output-on-failure block), at most
+# 60 lines a test: with many tests, the log's end holds only the summary.
+failed_test_output() {
+  awk '
+    / Test +#[0-9]+: .*(Failed|Timeout|Exception|Not Run)/ {
+      name = $0; sub(/^.* Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
+      block = 1; lines = 0; print "== test.sh: what " name " printed:"; next
+    }
+    /^ +Start +[0-9]+: / || / Test +#[0-9]+: / || /^[0-9]+% tests passed/ { block = 0 }
+    block && lines++ < 60 { print }
+  ' "$1"
+}
+
 stage() {
   local name="$1"; shift
   local start=$SECONDS status=0 log
@@ -66,6 +80,7 @@ stage() {
   if [ "$status" -ne 0 ]; then
     echo "== test.sh: $name: FAILED (status $status) after $((SECONDS - start)) s; the end of its log:" >&2
     tail -n 100 "$log" >&2
+    failed_test_output "$log" >&2
     echo "== test.sh: $name: FAILED (status $status); its whole output is in $log" >&2
     exit "$status"
   fi
