@@ -52,13 +52,18 @@ class KeysDocumented(unittest.TestCase):
     def test_a_key_left_out_of_the_table_is_named(self):
         with tempfile.TemporaryDirectory() as tmp:
             header = Path(tmp) / "key_bindings.h"
-            text = (SOURCE / "app" / "key_bindings.h").read_text(encoding="utf-8")
-            header.write_text(text.replace("namespace keys {\n",
-                                           "namespace keys {\nconstexpr unsigned char kBrake = 'b';\n"
-                                           "constexpr unsigned char kHome = 168;\n"),
-                              encoding="utf-8")
-            self.assertEqual(undocumented(header, SOURCE / "README.md"), ["kBrake", "kHome"])
-
+            header.write_text("namespace keys {\n"
+                              "constexpr unsigned char kEsc = 27;\n"
+                              "constexpr unsigned char kQuit = '0';\n"
+                              "constexpr unsigned char kBrake = 'b';\n"
+                              "constexpr unsigned char kLeftArrow = 164;\n"
+                              "constexpr unsigned char kHome = 168;\n"
+                              "}\n", encoding="utf-8")
+            readme = Path(tmp) / "README.md"
+            readme.write_text("## Keys and mouse\n\n| Key | Action |\n|---|---|\n"
+                              "| Esc, `0` | quit |\n| Left / Right arrow | turn |\n\n"
+                              "Not a row: `b`.\n", encoding="utf-8")
+            self.assertEqual(undocumented(header, readme), ["kBrake", "kHome"])
 
 if __name__ == "__main__":
     unittest.main()
