@@ -14,7 +14,8 @@
 #                (recorded with apitrace)
 #   recordings   the checkpoints of the recordings kept as fixtures (those
 #                tests/tools/kept-recordings.txt lists to verify), restamped
-#                with the states the current code replays; events stay
+#                with the states the current code replays; events stay; and
+#                the cut ones it lists cut anew from them
 #   clip         the README's animated clip, docs/clip.gif, drawn from
 #                docs/clip.txt (it should stay well under 1 MB)
 #   screenshots  the program's own window on Xvfb, in docs/screenshots

@@ -6,11 +6,13 @@ kept-recordings.txt lists them.
     kept_recordings.py restamp TRACE_TOOL SOURCE_DIR
 
 `check` fails when a file of SOURCE_DIR that starts with the recording
-header is not on the list (or a listed one is missing or no recording), and
-when a "verify" recording does not verify (thalassor-trace --verify).
+header is not on the list (or a listed one is missing or no recording),
+when a "verify" recording does not verify (thalassor-trace --verify), and
+when a "cut" recording is not the first BYTES bytes of its FROM.
 `restamp` rewrites the hash of every '# state TICK HASH' line of the
 "verify" recordings with the state the current code replays for TICK, and
-leaves every other line as it is; then checks them as `check` does."""
+leaves every other line as it is; cuts it anew for the "cut" ones; then
+checks them as `check` does."""
 
 import os
 import shlex
@@ -19,7 +21,7 @@ import sys
 
 HEADER = b"# thalassor recording"
 LIST = os.path.join("tests", "tools", "kept-recordings.txt")
-HOWS = ("verify", "as-is")
+HOWS = {"verify": 2, "as-is": 2, "cut": 4}  # the fields of a line of each
 # Build output, packages and the repository's own files are not sources.
 SKIPPED_DIRS = ("build", "dist", ".git")
 
@@ -28,7 +30,8 @@ LAUNCHER = shlex.split(os.environ.get("THALASSOR_LAUNCHER", ""))
 
 
 def read_list(source):
-    """[(how, relative path)], or exits naming the bad line."""
+    """[(how, relative path, [FROM, BYTES] of a cut)], or exits naming the
+    bad line."""
     path = os.path.join(source, LIST)
     kept = []
     with open(path) as f:
@@ -36,10 +39,11 @@ def read_list(source):
             fields = line.split()
             if not fields or fields[0].startswith("#"):
                 continue
-            if len(fields) != 2 or fields[0] not in HOWS:
-                sys.exit("%s:%d: want 'verify PATH' or 'as-is PATH', not %r"
+            if fields[0] not in HOWS or len(fields) != HOWS[fields[0]] or (
+                    fields[0] == "cut" and not fields[3].isdigit()):
+                sys.exit("%s:%d: want 'verify PATH', 'as-is PATH' or 'cut PATH FROM BYTES', not %r"
                          % (path, number, line.rstrip("\n")))
-            kept.append((fields[0], fields[1]))
+            kept.append((fields[0], fields[1], fields[2:]))
     return kept
 
 
@@ -61,6 +65,11 @@ def fnv1a64(data):
     for byte in data:
         hash_ = ((hash_ ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
     return hash_
+
+
+def read(source, path):
+    with open(os.path.join(source, path), "rb") as f:
+        return f.read()
 
 
 def run_tool(tool, args):
@@ -113,13 +122,18 @@ def restamped(tool, path):
 def problems(tool, source):
     """What is wrong with the kept recordings, one text each."""
     kept = read_list(source)
-    listed = {path for _, path in kept}
+    listed = {path for _, path, _ in kept}
     found = recordings_in(source)
     said = ["%s: a recording that kept-recordings.txt does not list (as verify or as-is)" % path
             for path in found if path not in listed]
     said += ["%s: listed in kept-recordings.txt, but no recording is there" % path
              for path in sorted(listed - set(found))]
-    for how, path in kept:
+    for how, path, (origin, size) in ((h, p, c or [None, 0]) for h, p, c in kept):
+        if how == "cut" and path in found:
+            if read(source, path) != read(source, origin)[:int(size)]:
+                said.append("%s: not the first %s bytes of %s (scripts/update.sh recordings cuts it anew)"
+                            % (path, size, origin))
+            continue
         if how != "verify" or path not in found:
             continue
         done = run_tool(tool, ["--verify", os.path.join(source, path)])
@@ -141,11 +155,12 @@ def main(argv):
         return 2
     command, tool, source = argv[1:]
     if command == "restamp":
-        for how, path in read_list(source):
-            if how != "verify":
+        # The cuts after what they are cut from.
+        for how, path, cut in sorted(read_list(source), key=lambda k: k[0] == "cut"):
+            if how == "as-is":
                 continue
             full = os.path.join(source, path)
-            text = restamped(tool, full)
+            text = read(source, cut[0])[:int(cut[1])] if how == "cut" else restamped(tool, full)
             with open(full, "rb") as f:
                 changed = f.read() != text
             if changed:

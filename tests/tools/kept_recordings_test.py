@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """kept_recordings.py on small source trees made here: a stale checkpoint,
 a recording the list leaves out, a listed file that is gone, and an "as-is"
-recording with made-up hashes; then that restamping a stale recording makes
-it verify again with only its checkpoint lines changed.
+recording with made-up hashes, a "cut" recording that is no longer the start
+of its recording; then that restamping a stale recording makes it verify
+again with only its checkpoint lines changed, and cuts its cut anew.
 
     kept_recordings_test.py TRACE_TOOL SOURCE_DIR
 
@@ -44,7 +45,13 @@ def cases(seed, edges):
         ("made-up hashes to verify", {"e.txt": edges}, ["verify e.txt"], 1, "e.txt: does not verify"),
         ("build output is not searched", {"r.txt": seed, "build-x/copy.txt": seed},
          ["verify r.txt"], 0, ""),
-        ("a bad list line", {"r.txt": seed}, ["check r.txt"], 1, "want 'verify PATH' or 'as-is PATH'"),
+        ("a bad list line", {"r.txt": seed}, ["check r.txt"], 1, "want 'verify PATH', 'as-is PATH'"),
+        ("a cut without its size", {"r.txt": seed, "c.txt": seed[:300]}, ["verify r.txt", "cut c.txt r.txt"],
+         1, "or 'cut PATH FROM BYTES'"),
+        ("a cut of its recording", {"r.txt": seed, "c.txt": seed[:300]},
+         ["verify r.txt", "cut c.txt r.txt 300"], 0, ""),
+        ("a cut its recording has left", {"r.txt": seed, "c.txt": stale(seed)[:300]},
+         ["verify r.txt", "cut c.txt r.txt 300"], 1, "c.txt: not the first 300 bytes of r.txt"),
     ]
 
 
@@ -89,7 +96,9 @@ def main():
     # Restamping: the stale recording verifies again, byte for byte the seed
     # (only the checkpoint line was off), and an "as-is" one is untouched.
     with tempfile.TemporaryDirectory() as root:
-        make_tree(root, {"r.txt": stale(seed), "e.txt": edges}, ["verify r.txt", "as-is e.txt"])
+        # The cut is listed first: it is still cut from the restamped one.
+        make_tree(root, {"r.txt": stale(seed), "e.txt": edges, "c.txt": stale(seed)[:300]},
+                  ["cut c.txt r.txt 300", "verify r.txt", "as-is e.txt"])
         status, said = run("restamp", tool, root)
         with open(os.path.join(root, "r.txt")) as f:
             mended = f.read()
@@ -101,6 +110,9 @@ def main():
             failures.append("restamp: the stale recording is not the seed again")
         if kept != edges:
             failures.append("restamp: the as-is recording changed")
+        with open(os.path.join(root, "c.txt")) as f:
+            if f.read() != seed[:300]:
+                failures.append("restamp: the cut is not the restamped recording's start")
         status, said = run("restamp", tool, root)
         if status != 0 or "r.txt: already up to date" not in said:
             failures.append("restamp again: exit %d, said %r" % (status, said))
