@@ -19,6 +19,8 @@ import re
 import sys
 import tempfile
 
+from check_run import arguments, report
+
 TRACE_LIST = "tests/tools/trace-cases.txt"
 GOLDEN_LIST = "tests/golden/cases.txt"
 # Build output, packages and the repository's own files are not sources.
@@ -151,17 +153,11 @@ def planted_problems():
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 2:
-        print("case_lists_test.py: needs the source folder (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "case_lists_test.py: needs the source folder", lambda a: len(a) == 1)
+    if isinstance(args, int):
+        return args
     failures = second_homes(sys.argv[1]) + planted_problems()
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%d failed" % len(failures) if failures else "each case list has one home")
-    return 1 if failures else 0
+    return report(failures, "each case list has one home")
 
 
 if __name__ == "__main__":

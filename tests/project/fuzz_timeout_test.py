@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+from check_run import arguments, report
+
 # Seconds per target: the test command's, past the old fixed time-out, and
 # the long run the reliability notes recommend.
 SECONDS = [25, 150, 3600]
@@ -55,12 +57,9 @@ def fuzz_tests(build):
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 2:
-        print("fuzz_timeout_test.py: needs the source folder (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "fuzz_timeout_test.py: needs the source folder", lambda a: len(a) == 1)
+    if isinstance(args, int):
+        return args
     if shutil.which("clang++") is None:
         print("fuzz_timeout_test.py: clang++ is missing (scripts/test-packages.txt lists it)",
               file=sys.stderr)
@@ -83,10 +82,7 @@ def main():
                 if timeout <= seconds:
                     failures.append("--seconds %d: %s times out after %g s, before libFuzzer stops"
                                     % (seconds, name, timeout))
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%d failed" % len(failures) if failures else "all %d lengths passed" % len(SECONDS))
-    return 1 if failures else 0
+    return report(failures, "all %d lengths passed" % len(SECONDS))
 
 
 if __name__ == "__main__":

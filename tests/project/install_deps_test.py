@@ -14,6 +14,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_run import arguments, report
+
 # dpkg-query -W with a -f format, over FAKE_DPKG_DB ("name arch want flag
 # state" a line). Like the real one, a bare name matches the package of every
 # architecture dpkg knows it for, and name:arch only that architecture.
@@ -227,12 +229,9 @@ def run_case(script, packages, tmp, description, native, foreign, change, uid, w
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 2:
-        print("install_deps_test.py: needs the install script (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "install_deps_test.py: needs the install script", lambda a: len(a) == 1)
+    if isinstance(args, int):
+        return args
     script = sys.argv[1]
     packages = listed_packages(script)
     failures = []
@@ -248,10 +247,7 @@ def main():
         for case in list_cases(script):
             failures += run_list_case(script, tmp, *case)
     count = len(cases(packages)) + len(list_cases(script))
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else f"all {count} cases passed")
-    return 1 if failures else 0
+    return report(failures, f"all {count} cases passed")
 
 
 if __name__ == "__main__":

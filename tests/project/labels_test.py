@@ -20,6 +20,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from check_run import report
+
 CTEST = os.environ.get("CTEST_COMMAND", "ctest")
 
 SLOW = ["reliability.Valgrind", "project.ReproducibleBuild"]
@@ -154,11 +156,7 @@ def main():
             if timeout != seconds:
                 failures.append(f"{name}: time-out {timeout}, want {seconds}")
 
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else
-          f"{len(tests)} tests, all labelled; {len(wanted)} selections as documented")
-    return 1 if failures else 0
+    return report(failures, f"{len(tests)} tests, all labelled; {len(wanted)} selections as documented")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import layering  # noqa: E402
 
+from check_run import report
+
 # (file, line added, what the report must contain); an empty report text
 # means the include is allowed.
 PLANTS = [
@@ -75,19 +77,16 @@ def main():
             before = file.read_text() if file.exists() else None
             file.parent.mkdir(parents=True, exist_ok=True)
             file.write_text((before or "") + line + "\n")
-            report = layering.check(work, program)
-            if want and not any(want in problem for problem in report):
-                failures.append(f"{path} + {line}: not reported (want '{want}', got {report or 'nothing'})")
-            if not want and report:
-                failures.append(f"{path} + {line}: allowed, but reported as {report}")
+            said = layering.check(work, program)
+            if want and not any(want in problem for problem in said):
+                failures.append(f"{path} + {line}: not reported (want '{want}', got {said or 'nothing'})")
+            if not want and said:
+                failures.append(f"{path} + {line}: allowed, but reported as {said}")
             if before is None:
                 file.unlink()
             else:
                 file.write_text(before)
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else f"all {len(PLANTS)} planted includes judged right")
-    return 1 if failures else 0
+    return report(failures, f"all {len(PLANTS)} planted includes judged right")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_run import arguments, report
+
 TARGETS = {"thalassor": "app/thalassor", "thalassor-trace": "tools/thalassor-trace"}
 
 
@@ -44,12 +46,9 @@ def first_difference(a, b):
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) < 2:
-        print("reproducible_build.py: needs the source directory (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "reproducible_build.py: needs the source directory", lambda a: len(a) >= 1)
+    if isinstance(args, int):
+        return args
     source_dir = Path(sys.argv[1]).resolve()
     cmake_args = sys.argv[2:]
     jobs = int(os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or min(4, os.cpu_count() or 2))
@@ -71,11 +70,7 @@ def main():
                 for folder in (source, build_dir):
                     if bytes(str(folder), "utf-8") in binary:
                         failures.append(f"{target} built in {build_dir} names the folder {folder}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else
-          f"{', '.join(TARGETS)}: byte for byte the same from both folders")
-    return 1 if failures else 0
+    return report(failures, f"{', '.join(TARGETS)}: byte for byte the same from both folders")
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_run import arguments, report
+
 # (command line, whether the program answers it with the usage text)
 COMMAND_LINES = [
     ([], False),
@@ -52,12 +54,9 @@ REFUSAL = "run.sh: no display to open the window on"
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 3:
-        print("run_help_test.py: needs run.sh and the program (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "run_help_test.py: needs run.sh and the program", lambda a: len(a) == 2)
+    if isinstance(args, int):
+        return args
     run_sh, program = sys.argv[1], os.path.abspath(sys.argv[2])
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     failures = []
@@ -91,10 +90,7 @@ def main():
             elif via.returncode != 1 or REFUSAL not in via.stderr or via.stdout:
                 failures.append(f"{args}: run.sh should refuse without a display; exit "
                                 f"{via.returncode}, stdout {via.stdout!r}, stderr {via.stderr.strip()!r}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else f"all {len(COMMAND_LINES)} command lines passed")
-    return 1 if failures else 0
+    return report(failures, f"all {len(COMMAND_LINES)} command lines passed")
 
 
 if __name__ == "__main__":

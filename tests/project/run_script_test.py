@@ -17,6 +17,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_run import arguments, report
+
 FAKE = '''#!/usr/bin/env bash
 echo "{name} $*" >> "$FAKE_LOG"
 '''
@@ -80,12 +82,9 @@ def built_targets(calls):
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 3:
-        print("run_script_test.py: needs run.sh and the README (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "run_script_test.py: needs run.sh and the README", lambda a: len(a) == 2)
+    if isinstance(args, int):
+        return args
     tools = readme_tools(sys.argv[2])
     failures = [] if tools else ["the README and docs/ name no tool in build/tools/"]
     with tempfile.TemporaryDirectory() as tmp:
@@ -134,10 +133,7 @@ def main():
                 if missing:
                     problems.append(f"not built: {sorted(missing)}, which the docs run")
             failures += [f"{what}: {p}" for p in problems]
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else f"all {len(CASES)} runs as wanted")
-    return 1 if failures else 0
+    return report(failures, f"all {len(CASES)} runs as wanted")
 
 
 if __name__ == "__main__":

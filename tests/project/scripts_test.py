@@ -18,6 +18,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_run import arguments, report
+
 # run.sh hands --help to the program it builds and starts: project.RunHelp
 # checks that answer, with the program itself.
 HELP_ELSEWHERE = {"run.sh"}
@@ -94,18 +96,12 @@ def help_problems(scripts):
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 2:
-        print("scripts_test.py: needs the scripts folder (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "scripts_test.py: needs the scripts folder", lambda a: len(a) == 1)
+    if isinstance(args, int):
+        return args
     scripts = Path(sys.argv[1])
     failures = index_problems(scripts) + help_problems(scripts)
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%d failed" % len(failures) if failures else "every script indexed and answering --help")
-    return 1 if failures else 0
+    return report(failures, "every script indexed and answering --help")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_run import arguments, report
+
 # Each fake logs its name and arguments (after the user and HOME it runs
 # as, when the fake setpriv started it), and fails when FAKE_FAIL is a part
 # of that line.
@@ -144,12 +146,9 @@ def output_problems(run, failing, root):
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 2:
-        print("test_script_test.py: needs test.sh (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "test_script_test.py: needs test.sh", lambda a: len(a) == 1)
+    if isinstance(args, int):
+        return args
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         root = Path(tmp) / "tree"
@@ -221,10 +220,7 @@ def main():
         if (run.returncode != want_status or want_text not in said or
                 (args == ["--help"] and ("set -euo pipefail" in said or not run.stdout.strip()))):
             failures.append(f"{name} {' '.join(args)}: exit {run.returncode}, said {said!r}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failed" if failures else f"all {len(CASES)} runs as wanted")
-    return 1 if failures else 0
+    return report(failures, f"all {len(CASES)} runs as wanted")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_run import arguments, report
+
 ARCHIVE = "http://archive.example/debian"
 
 # The Dir options given, else the machine's; a deb-src entry in the source
@@ -75,12 +77,9 @@ def snapshot(folder):
 
 
 def main():
-    if any(a in ("-h", "--help") for a in sys.argv[1:]):
-        print(__doc__.strip())
-        return 0
-    if len(sys.argv) != 2:
-        print("windows_source_test.py: needs the scripts folder (try --help)", file=sys.stderr)
-        return 2
+    args = arguments(__doc__, "windows_source_test.py: needs the scripts folder", lambda a: len(a) == 1)
+    if isinstance(args, int):
+        return args
     scripts = Path(sys.argv[1])
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -142,10 +141,7 @@ def main():
                  ("source entries on the machine", True, False, False)]
         for case in cases:
             run(*case)
-    for failure in failures:
-        print("FAIL:", failure)
-    print("%d failed" % len(failures) if failures else "all %d runs as wanted" % len(cases))
-    return 1 if failures else 0
+    return report(failures, "all %d runs as wanted" % len(cases))
 
 
 if __name__ == "__main__":
