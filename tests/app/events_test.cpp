@@ -17,16 +17,6 @@ void noteReshape(int width, int height) {
     hookHeight = height;
 }
 
-ReplayEvent event(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
-    ReplayEvent e;
-    e.kind = kind;
-    e.args[0] = a0;
-    e.args[1] = a1;
-    e.args[2] = a2;
-    e.args[3] = a3;
-    return e;
-}
-
 class Events : public StartedWorld {
 protected:
     void SetUp() override {
@@ -59,7 +49,7 @@ TEST_F(Events, AReshapeCallsTheHookAndKeepsTheLastSizeWithAHeight) {
     reshapeHook = noteReshape;
     int calls = 0;
     for (const Case& c : cases) {
-        deliverEvent(event(ReplayEventKind::Reshape, c.width, c.height));
+        deliverEvent(ReplayEventKind::Reshape, c.width, c.height);
         EXPECT_EQ(hookCalls, ++calls) << c.name;
         EXPECT_EQ(hookWidth, c.width) << c.name;
         EXPECT_EQ(hookHeight, c.height) << c.name;
@@ -67,7 +57,7 @@ TEST_F(Events, AReshapeCallsTheHookAndKeepsTheLastSizeWithAHeight) {
         EXPECT_EQ(program.window.height, c.keptHeight) << c.name;
     }
     reshapeHook = nullptr;  // nothing draws: the size is still kept
-    deliverEvent(event(ReplayEventKind::Reshape, 1024, 768));
+    deliverEvent(ReplayEventKind::Reshape, 1024, 768);
     EXPECT_EQ(hookCalls, calls);
     EXPECT_EQ(program.window.width, 1024);
     EXPECT_EQ(program.window.height, 768);
@@ -79,7 +69,7 @@ TEST_F(Events, ADisplayEventRefreshesTheDisplayedPose) {
     world.vessel.pos = {3.0f, 8.0f, -2.0f};
     world.vessel.heading = 45.0f;
     const VesselPose before = world.displayPose;
-    deliverEvent(event(ReplayEventKind::Display));
+    deliverEvent(ReplayEventKind::Display);
     const VesselPose delivered = world.displayPose;
     world.displayPose = before;
     refreshDisplayPose();
@@ -89,22 +79,22 @@ TEST_F(Events, ADisplayEventRefreshesTheDisplayedPose) {
 
 // Every input kind reaches its handler with its arguments.
 TEST_F(Events, EachInputKindReachesItsHandler) {
-    deliverEvent(event(ReplayEventKind::Mouse, 0, 0, 17, 23));
+    deliverEvent(ReplayEventKind::Mouse, 0, 0, 17, 23);
     EXPECT_EQ(program.mouse.leftDown, 1);
     EXPECT_EQ(program.mouse.x, 17);
     EXPECT_EQ(program.mouse.y, 23);
-    deliverEvent(event(ReplayEventKind::Motion, 20, 29));
+    deliverEvent(ReplayEventKind::Motion, 20, 29);
     EXPECT_EQ(program.mouse.x, 20);
     EXPECT_EQ(program.mouse.y, 29);
-    deliverEvent(event(ReplayEventKind::Keyboard, '2'));
+    deliverEvent(ReplayEventKind::Keyboard, '2');
     EXPECT_EQ(world.viewMode, 1);
-    deliverEvent(event(ReplayEventKind::Menu, 1));
+    deliverEvent(ReplayEventKind::Menu, 1);
     EXPECT_EQ(world.viewMode, 0);
-    deliverEvent(event(ReplayEventKind::Keyboard, 'w'));
+    deliverEvent(ReplayEventKind::Keyboard, 'w');
     EXPECT_EQ(world.controls.moveForward, 1);
-    deliverEvent(event(ReplayEventKind::KeyboardUp, 'w'));
+    deliverEvent(ReplayEventKind::KeyboardUp, 'w');
     EXPECT_EQ(world.controls.moveForward, 0);
-    deliverEvent(event(ReplayEventKind::Keyboard, 'w'));
-    deliverEvent(event(ReplayEventKind::WindowStatus, kWindowHidden));
+    deliverEvent(ReplayEventKind::Keyboard, 'w');
+    deliverEvent(ReplayEventKind::WindowStatus, kWindowHidden);
     EXPECT_EQ(world.controls.moveForward, 0) << "a hidden window lets go of held keys";
 }

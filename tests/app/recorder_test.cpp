@@ -95,25 +95,16 @@ protected:
     }
 
     // An event as the window's callbacks hand it on.
-    static void deliver(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
-        ReplayEvent event;
-        event.kind = kind;
-        event.args[0] = a0;
-        event.args[1] = a1;
-        event.args[2] = a2;
-        event.args[3] = a3;
-        deliverEvent(event);
-    }
-    static void key(unsigned char k) { deliver(ReplayEventKind::Keyboard, k); }
-    static void keyUp(unsigned char k) { deliver(ReplayEventKind::KeyboardUp, k); }
+    static void key(unsigned char k) { deliverEvent(ReplayEventKind::Keyboard, k); }
+    static void keyUp(unsigned char k) { deliverEvent(ReplayEventKind::KeyboardUp, k); }
     static void mouse(int button, int state, int x, int y) {
-        deliver(ReplayEventKind::Mouse, button, state, x, y);
+        deliverEvent(ReplayEventKind::Mouse, button, state, x, y);
     }
-    static void motion(int x, int y) { deliver(ReplayEventKind::Motion, x, y); }
-    static void windowStatus(int state) { deliver(ReplayEventKind::WindowStatus, state); }
-    static void reshape(int w, int h) { deliver(ReplayEventKind::Reshape, w, h); }
+    static void motion(int x, int y) { deliverEvent(ReplayEventKind::Motion, x, y); }
+    static void windowStatus(int state) { deliverEvent(ReplayEventKind::WindowStatus, state); }
+    static void reshape(int w, int h) { deliverEvent(ReplayEventKind::Reshape, w, h); }
     // What the program does for a frame before it draws it.
-    static void frame() { deliver(ReplayEventKind::Display); }
+    static void frame() { deliverEvent(ReplayEventKind::Display); }
     // One idle call that runs n ticks, then its frame.
     static void idle(int n) {
         runTicks(n);
@@ -280,7 +271,7 @@ TEST_F(Recorder, EveryQuitPathClosesTheRecordingOnce) {
     const Case cases[] = {
         {"Esc", [] { key(27); }, "12 keyboard 27"},
         {"'0'", [] { key('0'); }, "12 keyboard 48"},
-        {"menu Exit", [] { deliver(ReplayEventKind::Menu, 0); }, "12 menu 0"},
+        {"menu Exit", [] { deliverEvent(ReplayEventKind::Menu, 0); }, "12 menu 0"},
         {"window closed", [] { finishRecording(); }, nullptr},
     };
     for (const Case& c : cases) {

@@ -65,55 +65,45 @@ SoakEventKind pickKind(SoakRandom& r) {
     return kSoakKeyDown;
 }
 
-ReplayEvent event(ReplayEventKind kind, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
-    ReplayEvent e;
-    e.kind = kind;
-    e.args[0] = a0;
-    e.args[1] = a1;
-    e.args[2] = a2;
-    e.args[3] = a3;
-    return e;
-}
-
 // Through the program's one event path, as the toolkit's callbacks and the
 // replays deliver them.
 void deliver(SoakEventKind kind, SoakRandom& r) {
     using K = ReplayEventKind;
     switch (kind) {
         case kSoakKeyDown:
-            deliverEvent(event(K::Keyboard, static_cast<int>(r.below(256))));
+            deliverEvent(K::Keyboard, static_cast<int>(r.below(256)));
             break;
         case kSoakKeyUp:
-            deliverEvent(event(K::KeyboardUp, static_cast<int>(r.below(256))));
+            deliverEvent(K::KeyboardUp, static_cast<int>(r.below(256)));
             break;
         case kSoakSpecialDown:
-            deliverEvent(event(K::Special, specialKeyNumber(r)));
+            deliverEvent(K::Special, specialKeyNumber(r));
             break;
         case kSoakSpecialUp:
-            deliverEvent(event(K::SpecialUp, specialKeyNumber(r)));
+            deliverEvent(K::SpecialUp, specialKeyNumber(r));
             break;
         case kSoakMouse: {
             const int button = static_cast<int>(r.below(8));
             const int state = static_cast<int>(r.below(2));
             const int x = pointerCoordinate(r, program.mouse.x);
             const int y = pointerCoordinate(r, program.mouse.y);
-            deliverEvent(event(K::Mouse, button, state, x, y));
+            deliverEvent(K::Mouse, button, state, x, y);
             break;
         }
         case kSoakMotion: {
             const int x = pointerCoordinate(r, program.mouse.x);
             const int y = pointerCoordinate(r, program.mouse.y);
-            deliverEvent(event(K::Motion, x, y));
+            deliverEvent(K::Motion, x, y);
             break;
         }
         case kSoakMenu:
-            deliverEvent(event(K::Menu, menuValue(r)));
+            deliverEvent(K::Menu, menuValue(r));
             break;
         case kSoakPauseOrStep:
-            deliverEvent(event(K::Keyboard, 13));  // Enter: pause, or one more step while paused
+            deliverEvent(K::Keyboard, 13);  // Enter: pause, or one more step while paused
             break;
         case kSoakUnpauseOrDemo:
-            deliverEvent(event(K::Keyboard, 8));  // Backspace: unpause, or toggle the demo
+            deliverEvent(K::Keyboard, 8);  // Backspace: unpause, or toggle the demo
             break;
         case kSoakEventKinds:
             break;
