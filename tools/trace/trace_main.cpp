@@ -8,8 +8,8 @@
 
 #include "app/platform_file_mode.h"
 #include "app/program_state.h"
-#include "tools/replay.h"
-#include "tools/version.h"
+#include "tools/common/replay_cli.h"
+#include "tools/common/version.h"
 #include "replay/world_json.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "render/gl_headers.h"
-#include "tools/is_directory.h"
-#include "tools/png_io.h"
-#include "tools/render_setup.h"
-#include "tools/replay.h"
-#include "tools/version.h"
-#include "tools/video_render.h"
-#include "tools/write_check.h"
+#include "tools/common/is_directory.h"
+#include "tools/common/replay_cli.h"
+#include "tools/common/version.h"
+#include "tools/common/write_check.h"
+#include "tools/images/png_io.h"
+#include "tools/render/render_setup.h"
+#include "tools/render/video_render.h"
 
 namespace {
 
