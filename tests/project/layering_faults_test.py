@@ -38,10 +38,20 @@ PLANTS = [
     ("tests/sim/tick_test.cpp", "#include <GL/freeglut.h>", "tests/sim/tick_test.cpp includes GL/freeglut.h"),
     ("tools/common/replay_cli.cpp", '#include "app/window_setup.h"',
      "tools/common/replay_cli.cpp includes GL/glut.h through app/window_setup.h"),
+    # The tools' folders: the trace tool is built where there is no GL, and
+    # the shared part and the pictures know nothing of the tools above them.
+    ("tools/trace/trace_tool.cpp", '#include "render/scene.h"',
+     "tools/trace/trace_tool.cpp includes render/scene.h"),
+    ("tools/textures/texture_art.cpp", "#include <GL/gl.h>", "tools/textures/texture_art.cpp includes GL/gl.h"),
+    ("tools/common/replay_cli.cpp", '#include "tools/trace/trace_tool.h"',
+     "tools/common/replay_cli.cpp includes tools/trace/trace_tool.h"),
+    ("tools/images/png_io.cpp", '#include "tools/render/video_formats.h"',
+     "tools/images/png_io.cpp includes tools/render/video_formats.h"),
     ("scratch/recorder.cpp", '#include "sim/world.h"', "scratch/ has C++ code but no row in LAYERS"),
     # Allowed: the program uses the toolkit and the renderer.
     ("app/window.cpp", '#include "render/materials.h"', ""),
     ("tools/common/replay_cli.cpp", '#include "app/input.h"', ""),
+    ("tools/render/render_run.cpp", '#include "tools/images/image_diff.h"', ""),
 ]
 
 
