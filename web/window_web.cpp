@@ -24,7 +24,7 @@
 #include "render/scene.h"
 #include "replay/script.h"
 #include "sim/world.h"
-#include "tools/replay.h"
+#include "tools/common/replay_cli.h"
 
 static_assert(kWindowHidden == GLUT_HIDDEN, "window status of a hidden window");
 

@@ -11,7 +11,7 @@
 #include "render/scene.h"
 #include "sim/display_pose.h"
 #include "sim/world.h"
-#include "tools/render_setup.h"
+#include "tools/render/render_setup.h"
 #include "app/replay_runner.h"
 
 namespace {

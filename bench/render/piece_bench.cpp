@@ -18,7 +18,7 @@
 #include "render/texture.h"
 #include "render/vessel_model.h"
 #include "sim/world.h"
-#include "tools/render_setup.h"
+#include "tools/render/render_setup.h"
 #include "app/replay_runner.h"
 
 namespace {

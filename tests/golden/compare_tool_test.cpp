@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/golden/tool_runner.h"
-#include "tools/png_io.h"
+#include "tools/images/png_io.h"
 
 namespace {
 

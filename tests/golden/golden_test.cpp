@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/golden/tool_runner.h"
-#include "tools/image_diff.h"
-#include "tools/png_io.h"
+#include "tools/images/image_diff.h"
+#include "tools/images/png_io.h"
 
 namespace {
 

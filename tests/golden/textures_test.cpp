@@ -10,7 +10,7 @@
 
 #include "tests/checksum.h"
 #include "tests/golden/tool_runner.h"
-#include "tools/texture_art.h"
+#include "tools/textures/texture_art.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "tools/ffmpeg_owners.h"
+#include "tools/render/ffmpeg_owners.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_io.h"
+#include "tools/images/png_io.h"
 
 struct ProbedVideo {
     std::string container;  // libavformat's name of the container, e.g. "gif"

@@ -27,9 +27,9 @@
 
 #include "tests/golden/tool_runner.h"
 #include "tests/golden/video_probe.h"
-#include "tools/png_io.h"
-#include "tools/video_render.h"
-#include "tools/video_writer.h"
+#include "tools/images/png_io.h"
+#include "tools/render/video_render.h"
+#include "tools/render/video_writer.h"
 
 namespace {
 

@@ -8,7 +8,8 @@ libraries.
 only code that may use the windowing toolkit).
 
 Each top-level directory with C++ code has a row in LAYERS: the include
-prefixes its code must not use. A file is held to its own directory's row
+prefixes its code must not use; a folder below it with a row of its own
+(tools/trace) is held to that one instead. A file is held to its own directory's row
 for what it includes itself, and each source file also for everything it
 reaches through the project's headers, so a forbidden header cannot come in
 by way of an allowed one. Headers included only by the program's sources
@@ -34,6 +35,17 @@ LAYERS = {
     "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
     "app": GL + ["render/", "tools/", "offscreen/"],
     "tools": GLUT,
+    # The tools' folders: the trace and textures tools are also built where
+    # there is no GL (Windows, Node.js), and no folder uses one above it.
+    "tools/common": GL + ["render/", "offscreen/", "tools/images/", "tools/render/",
+                          "tools/textures/", "tools/trace/"],
+    "tools/trace": GL + ["render/", "offscreen/", "tools/images/", "tools/render/",
+                         "tools/textures/"],
+    "tools/textures": GL + ["render/", "offscreen/", "tools/images/", "tools/render/",
+                            "tools/trace/"],
+    "tools/images": GL + ["render/", "offscreen/", "tools/render/", "tools/textures/",
+                          "tools/trace/"],
+    "tools/render": GLUT + ["tools/textures/", "tools/trace/"],
     "tests": GLUT,
     "bench": GLUT,
     "fuzz": GLUT,
@@ -112,7 +124,8 @@ def check(root, program_sources=()):
                 return rule
         if path in program:
             return PROGRAM
-        return LAYERS.get(path.split("/")[0]) if "/" in path else None
+        rows = [d for d in LAYERS if path.startswith(d + "/")]
+        return LAYERS[max(rows, key=len)] if rows else None
 
     for path in files:
         rule = rule_of(path)

@@ -15,7 +15,7 @@
 
 #include "app/program_state.h"
 #include "app/replay_runner.h"
-#include "tools/render_setup.h"
+#include "tools/render/render_setup.h"
 #include "sim/world.h"
 #include "replay/world_json.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/replay_runner.h"
-#include "tools/render_setup.h"
+#include "tools/render/render_setup.h"
 
 // The largest side of a drawing buffer: a window reshaped beyond it is drawn
 // smaller, keeping its shape.

@@ -1,4 +1,4 @@
-#include "tools/video_formats.h"
+#include "tools/render/video_formats.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,16 +1,15 @@
-// thalassor-trace: replays scripted input through the simulation without a
-// window and prints the world state as JSON Lines, tick by tick.
+#include "tools/trace/trace_tool.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/platform_file_mode.h"
 #include "app/program_state.h"
-#include "tools/replay.h"
-#include "tools/version.h"
 #include "replay/world_json.h"
+#include "tools/common/replay_cli.h"
+#include "tools/common/version.h"
 
 namespace {
 
@@ -97,8 +96,9 @@ bool flushOutput(const char* what) {
     return false;
 }
 
-// --verify: one line on standard output, the status says the outcome.
-int verify(const std::string& path) {
+}  // namespace
+
+int verifyRecordingTool(const std::string& path) {
     ReplayScript header;
     VerifyOutcome outcome;
     std::string error;
@@ -117,17 +117,8 @@ int verify(const std::string& path) {
     return outcome.result == VerifyOutcome::Result::Verified ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    platformBinaryStdio();
-    std::int64_t ticksOption = -1;  // none given
-    std::int64_t every = 1;
-    WorldJsonOptions options;
-    bool terrain = false;
-    std::string scriptPath = "-";
+int parseTraceOptions(int argc, char** argv, TraceOptions& options) {
     bool haveScript = false;
-
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -140,48 +131,56 @@ int main(int argc, char** argv) {
                 return badUsage("--verify takes the recording and nothing else: "
                                 "thalassor-trace --verify RECORDING");
             }
-            return verify(argv[2]);
+            options.verify = true;
+            options.verifyPath = argv[2];
+            return -1;
         }
         if (arg == "--ticks" || arg == "--every") {
             if (i + 1 >= argc) return badUsage("option " + arg + " needs a number");
             std::string error;
-            if (!parseTickCountOption(arg, argv[i + 1], arg == "--ticks" ? ticksOption : every,
-                                      error)) {
+            std::int64_t& count = arg == "--ticks" ? options.ticks : options.every;
+            if (!parseTickCountOption(arg, argv[i + 1], count, error)) {
                 return badUsage(error);
             }
             ++i;
         } else if (arg == "--bubbles") {
-            options.bubbleSlots = true;
+            options.bubbles = true;
         } else if (arg == "--terrain") {
-            terrain = true;
+            options.terrain = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badUsage("unknown option '" + arg + "'");
         } else if (haveScript) {
-            return badUsage("more than one script given ('" + scriptPath + "' and '" + arg + "')");
+            return badUsage("more than one script given ('" + options.scriptPath + "' and '" + arg +
+                            "')");
         } else {
-            scriptPath = arg;
+            options.scriptPath = arg;
             haveScript = true;
         }
     }
+    return -1;
+}
 
+int traceScript(const TraceOptions& options) {
     ReplayScript script;
     std::string error;
-    noteEventsFromTerminal("thalassor-trace", scriptPath);
-    if (!readReplayScript(scriptPath, script, error)) {
+    noteEventsFromTerminal("thalassor-trace", options.scriptPath);
+    if (!readReplayScript(options.scriptPath, script, error)) {
         std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
         return 2;
     }
-    reportTornLine("thalassor-trace", scriptPath, script);
-    const std::int64_t ticks = replayTickCount(script, ticksOption);
+    reportTornLine("thalassor-trace", options.scriptPath, script);
+    const std::int64_t ticks = replayTickCount(script, options.ticks);
 
-    options.shadow = terrain;
+    WorldJsonOptions json;
+    json.bubbleSlots = options.bubbles;
+    json.shadow = options.terrain;
     std::string line;
     ReplayHooks hooks;
     hooks.afterTick = [&](std::int64_t tick) {
-        if (tick != 0 && tick % every != 0 && tick != ticks) return true;
+        if (tick != 0 && tick % options.every != 0 && tick != ticks) return true;
         line.clear();
-        WorldJsonOptions lineOptions = options;
-        lineOptions.seaFloor = terrain && tick == 0;
+        WorldJsonOptions lineOptions = json;
+        lineOptions.seaFloor = options.terrain && tick == 0;
         appendWorldJson(line, tick, program, lineOptions);
         line += '\n';
         // A write that failed ends the run: the rest could not be written either.

@@ -1,4 +1,4 @@
-#include "tools/video_writer.h"
+#include "tools/render/video_writer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,8 +25,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "tools/ffmpeg_owners.h"
-#include "tools/write_check.h"
+#include "tools/common/write_check.h"
+#include "tools/render/ffmpeg_owners.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // rasteriser's rounding but not a wrong colour or a missing piece.
 #pragma once
 
-#include "tools/png_io.h"
+#include "tools/images/png_io.h"
 
 // A pixel differs when any channel differs by more than this many counts
 // from the pixel at the same place and from its eight neighbours in the

@@ -1,4 +1,4 @@
-#include "tools/image_diff.h"
+#include "tools/images/image_diff.h"
 
 #include <cstdlib>
 

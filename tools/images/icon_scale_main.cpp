@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/png_io.h"
-#include "tools/replay.h"
+#include "tools/common/replay_cli.h"
+#include "tools/images/png_io.h"
 
 namespace {
 

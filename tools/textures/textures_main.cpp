@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/platform_file_mode.h"
-#include "tools/is_directory.h"
-#include "tools/texture_art.h"
-#include "tools/version.h"
+#include "tools/common/is_directory.h"
+#include "tools/textures/texture_art.h"
+#include "tools/common/version.h"
 
 namespace {
 

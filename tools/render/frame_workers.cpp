@@ -1,4 +1,4 @@
-#include "tools/frame_workers.h"
+#include "tools/render/frame_workers.h"
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -25,7 +25,7 @@ extern "C" {
 #include "render/scene.h"
 #include "sim/display_pose.h"
 #include "sim/world.h"
-#include "tools/render_setup.h"
+#include "tools/render/render_setup.h"
 
 namespace {
 

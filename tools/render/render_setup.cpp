@@ -1,4 +1,4 @@
-#include "tools/render_setup.h"
+#include "tools/render/render_setup.h"
 
 #include "render/camera.h"
 #include "render/meshes.h"

@@ -1,4 +1,4 @@
-#include "tools/png_io.h"
+#include "tools/images/png_io.h"
 
 #include <png.h>
 #include <sys/stat.h>

@@ -1,20 +1,14 @@
-// thalassor-render: replays scripted input like thalassor-trace, then draws
-// the frame after the last tick on a headless context and saves it as PNG.
-#include <unistd.h>
+#include "tools/render/render_tool.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "render/gl_headers.h"
-#include "tools/is_directory.h"
-#include "tools/png_io.h"
-#include "tools/render_setup.h"
-#include "tools/replay.h"
-#include "tools/version.h"
-#include "tools/video_render.h"
-#include "tools/write_check.h"
+#include "tools/common/is_directory.h"
+#include "tools/common/replay_cli.h"
+#include "tools/common/version.h"
+#include "tools/render/video_render.h"
 
 namespace {
 
@@ -122,11 +116,6 @@ int badUsage(const std::string& message) {
     return 2;
 }
 
-int failure(const std::string& message, int status) {
-    std::fprintf(stderr, "thalassor-render: %s\n", message.c_str());
-    return status;
-}
-
 bool parseSize(const std::string& text, int& width, int& height) {
     const std::size_t x = text.find('x');
     if (x == std::string::npos) return false;
@@ -140,31 +129,9 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-std::string numberedPath(const std::string& out, std::int64_t tick) {
-    const bool png = out.size() >= 4 && out.compare(out.size() - 4, 4, ".png") == 0;
-    const std::string stem = png ? out.substr(0, out.size() - 4) : out;
-    char number[32];
-    std::snprintf(number, sizeof number, "-%06lld.png", static_cast<long long>(tick));
-    return stem + number;
-}
+}  // namespace
 
-struct Options {
-    std::int64_t ticks = -1;  // none given: the script's '# ticks N', else 100
-    std::int64_t every = 0;  // 0: only the last frame
-    int width = 640;
-    int height = 480;
-    std::string out = "thalassor.png";
-    std::string textureDir;
-    std::string scriptPath = "-";
-    std::string video;  // empty: pictures
-    VideoFormat videoFormat = VideoFormat::Mp4;
-    std::int64_t jobs = 0;  // 0: as many as the machine is worth
-    bool sizeGiven = false;
-    bool glInfo = false;
-};
-
-// Returns -1 to go on, else the exit status.
-int parseOptions(int argc, char** argv, Options& options) {
+int parseRenderOptions(int argc, char** argv, RenderOptions& options) {
     bool haveScript = false;
     bool haveOut = false;
     for (int i = 1; i < argc; ++i) {
@@ -237,134 +204,4 @@ int parseOptions(int argc, char** argv, Options& options) {
         }
     }
     return -1;
-}
-
-VideoJob videoJob(const Options& options, const ReplayScript& script) {
-    VideoJob job;
-    job.path = options.video;
-    job.format = options.videoFormat;
-    job.width = options.width;
-    job.height = options.height;
-    chooseVideoSizes(script, options.sizeGiven, job);
-    job.ticks = options.ticks;
-    job.every = options.every > 0 ? options.every : 1;
-    job.progress = isatty(STDERR_FILENO) != 0;
-    job.workers = static_cast<int>(options.jobs);
-    return job;
-}
-
-// The strings that tell one OpenGL implementation (and its version) from
-// another: pictures drawn by the same one are the same to the byte.
-int printGlInfo() {
-    OffscreenContext context;
-    std::string error;
-    if (!createOffscreenContext(1, 1, context, error)) {
-        return failure("no rendering context: " + error, 1);
-    }
-    const auto text = [](GLenum name) {
-        const GLubyte* value = glGetString(name);
-        return value != nullptr ? reinterpret_cast<const char*>(value) : "(unknown)";
-    };
-    std::printf("GL_RENDERER: %s\nGL_VERSION: %s\n", text(GL_RENDERER), text(GL_VERSION));
-    destroyOffscreenContext(context);
-    return 0;
-}
-
-// The directory that holds this program, "" when it cannot be told.
-std::string programDirectory() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "";
-    const std::string program(path, static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/') + 1);
-}
-
-// Where the textures are looked for, in order. The build paints them into
-// the program's own directory and the install puts them in its data
-// directory; both are found relative to this tool, wherever the tree lies.
-std::vector<std::string> textureDirectories(const std::string& chosen) {
-    if (!chosen.empty()) return {chosen};
-    std::vector<std::string> dirs{""};
-    const std::string here = programDirectory();
-    if (!here.empty()) {
-        dirs.push_back(here + THALASSOR_BUILD_TEXTURE_DIR);
-        dirs.push_back(here + THALASSOR_INSTALLED_TEXTURE_DIR);
-    }
-    return dirs;
-}
-
-void warnAboutTexture(const TextureSource& source, bool loaded, const char* file,
-                      const std::string& where, const char* surface) {
-    if (source.info.fileBytes < 0) {
-        std::fprintf(stderr, "thalassor-render: warning: no %s in %s; %s is drawn untextured\n",
-                     file, where.c_str(), surface);
-    } else if (!loaded) {
-        std::fprintf(stderr, "thalassor-render: warning: %s could not be made into a texture; %s "
-                             "is drawn untextured\n", source.path.c_str(), surface);
-    }
-    const std::string size = textureSizeWarning(source.path.c_str(), source.info);
-    if (!size.empty()) std::fprintf(stderr, "thalassor-render: warning: %s\n", size.c_str());
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    const int status = parseOptions(argc, argv, options);
-    if (status >= 0) return status;
-    if (options.glInfo) return printGlInfo();
-
-    std::string error;
-    if (options.video.empty() && !checkCanWrite(options.out, error)) return failure(error, 2);
-    ReplayScript script;
-    noteEventsFromTerminal("thalassor-render", options.scriptPath);
-    if (!readReplayScript(options.scriptPath, script, error)) return failure(error, 2);
-    reportTornLine("thalassor-render", options.scriptPath, script);
-    options.ticks = replayTickCount(script, options.ticks);
-
-    const std::string where = options.textureDir.empty() ? "the working directory"
-                                                         : "'" + options.textureDir + "'";
-    auto warnAboutTextures = [&](const RenderSetup& setup) {
-        warnAboutTexture(setup.sand, setup.sandLoaded, "sand.raw", where, "the sea floor");
-        warnAboutTexture(setup.surface, setup.surfaceLoaded, "surface.raw", where, "the ground plane");
-    };
-    if (!options.video.empty()) {
-        // The video draws in processes of its own, before any context here.
-        const int videoStatus = renderVideo(videoJob(options, script), script,
-                                            textureDirectories(options.textureDir),
-                                            warnAboutTextures, error);
-        return videoStatus == 0 ? 0 : failure(error, videoStatus);
-    }
-
-    RenderSetup setup;
-    if (!setUpRendering(textureDirectories(options.textureDir), options.width, options.height,
-                        setup, error)) {
-        return failure("no rendering context: " + error, 1);
-    }
-    warnAboutTextures(setup);
-
-    RgbaImage frame;
-    bool written = true;
-    bool lastDrawn = false;
-    auto save = [&](const std::string& path) {
-        if (written && !writePng(path, frame, error)) written = false;
-    };
-    auto observe = [&](std::int64_t tick) {
-        const bool numbered = options.every > 0 && tick % options.every == 0;
-        const bool last = tick == options.ticks;
-        if (!numbered && !last) return;
-        renderFrame(setup, options.width, options.height, frame);
-        if (numbered) save(numberedPath(options.out, tick));
-        if (last) save(options.out);
-        lastDrawn = last;
-    };
-    reportUndeliveredEvents("thalassor-render", script, runReplay(script, options.ticks, observe));
-    // A quit event stopped the replay early: draw the state it left.
-    if (!lastDrawn) {
-        renderFrame(setup, options.width, options.height, frame);
-        save(options.out);
-    }
-    tearDownRendering(setup);
-    if (!written) return failure(error, 2);
-    return 0;
 }

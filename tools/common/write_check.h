@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/is_directory.h"
+#include "tools/common/is_directory.h"
 
 // The directory a file of this path goes in ("." for a bare name).
 inline std::string directoryOf(const std::string& path) {

@@ -9,7 +9,7 @@
 #include "offscreen/offscreen_context.h"
 #include "render/scene.h"
 #include "render/texture.h"
-#include "tools/png_io.h"
+#include "tools/images/png_io.h"
 
 // One texture file: the path it was loaded from (the last one tried when it
 // was found nowhere) and what the loader found out about it.

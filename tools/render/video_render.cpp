@@ -1,4 +1,4 @@
-#include "tools/video_render.h"
+#include "tools/render/video_render.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/frame_workers.h"
+#include "tools/render/frame_workers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/texture_art.h"
+#include "tools/textures/texture_art.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tools/replay.h"
+#include "tools/common/replay_cli.h"
 
 #include <climits>
 #include <cstdio>

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/image_diff.h"
-#include "tools/png_io.h"
-#include "tools/replay.h"
-#include "tools/version.h"
+#include "tools/common/replay_cli.h"
+#include "tools/common/version.h"
+#include "tools/images/image_diff.h"
+#include "tools/images/png_io.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/render_setup.h"
-#include "tools/replay.h"
-#include "tools/video_writer.h"
+#include "tools/common/replay_cli.h"
+#include "tools/render/render_setup.h"
+#include "tools/render/video_writer.h"
 
 struct VideoJob {
     std::string path;

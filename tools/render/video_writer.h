@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/video_formats.h"
+#include "tools/render/video_formats.h"
 
 // One drawn picture of the video's size: RGB bytes with a fourth byte per
 // pixel that is ignored (the window shows no alpha), rows from the bottom up
