@@ -158,10 +158,13 @@ def record(render_tool, texture_dir, golden_dir, name):
                    "--out", os.path.join(work, name + ".png"),
                    os.path.join(golden_dir, "scripts", script)]
         # The tracer is preloaded ahead of the sanitizer runtime of a
-        # sanitizer build, which then has to be told that this is fine.
+        # sanitizer build, which then has to be told that this is fine. The
+        # leak check at exit stops every thread, which under the tracer's
+        # preload can crash on a loaded machine; the same drawing's leaks are
+        # checked by the render tests, without the tracer.
         env = dict(os.environ)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
-                                                      "verify_asan_link_order=0"]))
+                                                      "verify_asan_link_order=0:detect_leaks=0"]))
         run = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                              env=env)
         if run.returncode != 0 or not os.path.exists(trace):
