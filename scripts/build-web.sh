@@ -13,7 +13,7 @@
 #   --build-dir DIR  build there instead of build-web/
 #   --no-zip         build only
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build-web"
 make_zip=1
 while [ $# -gt 0 ]; do
@@ -21,11 +21,10 @@ while [ $# -gt 0 ]; do
     --build-dir) [ $# -ge 2 ] || { echo "build-web.sh: --build-dir needs a directory" >&2; exit 2; }
                  build="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
     --no-zip) make_zip=0; shift ;;
-    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "build-web.sh: unknown argument '$1'; try --help" >&2; exit 2 ;;
   esac
 done
-jobs="$(nproc 2>/dev/null || echo 2)"
 
 "$root/scripts/install-deps.sh" "$root/scripts/web-packages.txt"
 # emcc's JavaScript optimiser loads Debian's Node modules (acorn); another
@@ -41,15 +40,8 @@ cmake --build "$build" -j "$jobs"
 
 [ "$make_zip" -eq 1 ] || exit 0
 
-project_version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-name="thalassor-$project_version-web"
-stage="$build/zip/$name"
+name="thalassor-$(project_version "$build")-web"
 rm -rf "$build/zip"
-mkdir -p "$stage" "$root/dist"
-cp -R "$build/web/page/." "$stage/"
-# The same zip from the same sources: fixed times, no extra attributes.
-when="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
-find "$build/zip" -exec touch -h -d "@$when" {} +
-rm -f "$root/dist/$name.zip"
-(cd "$build/zip" && TZ=UTC zip -q -X -r "$root/dist/$name.zip" "$name")
-echo "Wrote dist/$name.zip"
+mkdir -p "$build/zip/$name"
+cp -R "$build/web/page/." "$build/zip/$name/"
+pack_zip "$build" "$name"

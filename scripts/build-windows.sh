@@ -177,8 +177,8 @@ cmake --build "$build" -j "$jobs"
 
 # --- The zip ----------------------------------------------------------------
 
-project_version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-name="thalassor-$project_version-windows-x86_64"
+version="$(project_version "$build")"
+name="thalassor-$version-windows-x86_64"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
 mkdir -p "$stage" "$root/dist"
@@ -187,10 +187,5 @@ cp "$build/app/thalassor.exe" "$build/tools/thalassor-trace.exe" "$build/tools/t
 x86_64-w64-mingw32-strip "$stage"/*.exe
 # The keys and the mouse from the README, with Windows line ends for Notepad.
 python3 "$root/cmake/windows_readme.py" "$root/app/windows-readme.txt" "$root/README.md" \
-  "$project_version" "$stage/README.txt"
-# The same zip from the same sources: fixed times, no extra attributes.
-when="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
-find "$build/zip" -exec touch -h -d "@$when" {} +
-rm -f "$root/dist/$name.zip"
-(cd "$build/zip" && TZ=UTC zip -q -X -r "$root/dist/$name.zip" "$name")
-echo "Wrote dist/$name.zip"
+  "$version" "$stage/README.txt"
+pack_zip "$build" "$name"

@@ -9,6 +9,9 @@
 #                                           RelWithDebInfo, plus the options
 #   script_help FILE                        print FILE's opening comment, its
 #                                           help text
+#   project_version BUILD                   the version BUILD was configured with
+#   pack_zip BUILD NAME                     zip BUILD/zip/NAME into dist/NAME.zip,
+#                                           the same bytes from the same sources
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}" in
     -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
@@ -28,4 +31,20 @@ configure_build() {
 # The help text is the comment from the second line to the first line of code.
 script_help() {
   sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$1"
+}
+
+project_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
+}
+
+# Fixed times (the last commit's) and no extra attributes, so the same
+# sources make the same zip.
+pack_zip() {
+  local build="$1" name="$2" when
+  when="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+  find "$build/zip" -exec touch -h -d "@$when" {} +
+  mkdir -p "$root/dist"
+  rm -f "$root/dist/$name.zip"
+  (cd "$build/zip" && TZ=UTC zip -q -X -r "$root/dist/$name.zip" "$name")
+  echo "Wrote dist/$name.zip"
 }

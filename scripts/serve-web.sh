@@ -6,14 +6,14 @@
 #   PORT     the port to listen on (default 8000; 0: any free one)
 #   --dir D  serve D instead of build-web/web/page (an unpacked zip, say)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 dir="$root/build-web/web/page"
 port=8000
 while [ $# -gt 0 ]; do
   case "$1" in
     --dir) [ $# -ge 2 ] || { echo "serve-web.sh: --dir needs a directory" >&2; exit 2; }
            dir="$2"; shift 2 ;;
-    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
     *[!0-9]*|'') echo "serve-web.sh: '$1' is no port number; try --help" >&2; exit 2 ;;
     *) port="$1"; shift ;;
   esac
