@@ -6,7 +6,7 @@
 #include "app/program_state.h"
 #include "app/replay_runner.h"
 #include "sim/world.h"
-#include "tests/reliability/invariants.h"
+#include "tests/support/invariants.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 import harness  # noqa: E402
 
@@ -141,7 +141,7 @@ def main():
         needed = (args.program, native_program)
     else:
         os.environ["THALASSOR_PROGRAM"] = native_program
-        os.environ["THALASSOR_SWAP_COUNTER"] = os.path.join(args.build, "tests", "e2e",
+        os.environ["THALASSOR_SWAP_COUNTER"] = os.path.join(args.build, "tests", "support",
                                                             "libthalassor_swap_counter.so")
         needed = (os.environ["THALASSOR_PROGRAM"], os.environ["THALASSOR_SWAP_COUNTER"])
     for path in needed:

@@ -31,7 +31,7 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GOLDEN = os.path.join("tests", "golden")
+GOLDEN = os.path.join("tests", "tools", "render")
 
 # The lamps' second and third attenuation factors are never handed to OpenGL
 # (only the constant one is), so no check can see them change.
@@ -233,7 +233,7 @@ class Scratch:
             # The reported changes are also held to the pictures, to show both.
             if calls_caught and not mutation.what.startswith("reported:"):
                 return "GL calls", detail
-            pictures = [os.path.join(self.build, "tests", "golden", "golden_test"),
+            pictures = [os.path.join(self.build, "tests", "tools", "render", "golden_test"),
                         "--gtest_filter=GoldenPictures.RenderedFramesMatchTheReferences"]
             pictures_caught = run(pictures, self.source, log) != 0
             if pictures_caught:

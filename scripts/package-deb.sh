@@ -10,7 +10,7 @@
 # --test  also test the packages as installed: unpacked into scratch
 #         directories, the game's command started under Xvfb, the tools,
 #         manual pages, icons, metadata and each package's dependencies
-#         checked (tests/package/test_package.py); then each package on its
+#         checked (tests/packaging/test_package.py); then each package on its
 #         own through piuparts, Debian's install, purge and leftover-files
 #         test, in a fresh chroot of the machine's release made by debootstrap
 #         from the archive the machine's apt lists name. Nothing is installed
@@ -85,7 +85,7 @@ fi
 
 [ "$test_it" = 1 ] || exit 0
 
-(cd "$root/dist" && python3 "$root/tests/package/test_package.py" "${debs[@]}")
+(cd "$root/dist" && python3 "$root/tests/packaging/test_package.py" "${debs[@]}")
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then

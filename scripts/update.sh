@@ -4,16 +4,16 @@
 #
 #   scripts/update.sh [--build-dir DIR] WHAT...
 #
-#   traces       the recorded traces in tests/tools/expected, one for each
-#                line of tests/tools/trace-cases.txt; then checks that they
+#   traces       the recorded traces in tests/tools/trace/expected, one for each
+#                line of tests/tools/trace/trace-cases.txt; then checks that they
 #                show what they are for (check_expected_traces.py)
-#   golden       the golden pictures in tests/golden/images, one for each
-#                line of tests/golden/cases.txt (the README shows them),
+#   golden       the golden pictures in tests/tools/render/images, one for each
+#                line of tests/tools/render/cases.txt (the README shows them),
 #                and the renderer that drew them, in renderer.txt
-#   gl-calls     the GL calls of each golden frame, in tests/golden/gl-calls
+#   gl-calls     the GL calls of each golden frame, in tests/tools/render/gl-calls
 #                (recorded with apitrace)
 #   recordings   the checkpoints of the recordings kept as fixtures (those
-#                tests/tools/kept-recordings.txt lists to verify), restamped
+#                tests/tools/trace/kept-recordings.txt lists to verify), restamped
 #                with the states the current code replays; events stay; and
 #                the cut ones it lists cut anew from them
 #   clip         the README's animated clip, docs/clip.gif, drawn from
@@ -48,7 +48,7 @@ if [ "${#parts[@]}" -eq 0 ]; then
   exit 2
 fi
 
-golden="$root/tests/golden"
+golden="$root/tests/tools/render"
 render="$build/tools/thalassor-render"
 trace="$build/tools/thalassor-trace"
 # The empty texture folder of the untextured pictures, removed however the
@@ -113,7 +113,7 @@ update_gl_calls() {
 
 update_recordings() {
   build_targets thalassor-trace
-  python3 "$root/tests/tools/kept_recordings.py" restamp "$trace" "$root"
+  python3 "$root/tests/tools/trace/kept_recordings.py" restamp "$trace" "$root"
 }
 
 update_clip() {

@@ -20,7 +20,7 @@ if any(a in ("-h", "--help") for a in sys.argv[1:]):
     sys.exit(0)
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(root, "tests", "e2e"))
+sys.path.insert(0, os.path.join(root, "tests", "support"))
 
 import harness  # noqa: E402
 import picture  # noqa: E402
@@ -57,7 +57,7 @@ if windows:
 else:
     os.environ.setdefault("THALASSOR_PROGRAM", os.path.join(build, "app", "thalassor"))
     os.environ.setdefault("THALASSOR_SWAP_COUNTER",
-                          os.path.join(build, "tests", "e2e", "libthalassor_swap_counter.so"))
+                          os.path.join(build, "tests", "support", "libthalassor_swap_counter.so"))
     count_frames = os.path.exists(os.environ["THALASSOR_SWAP_COUNTER"])
 
 server = harness.XServer()

@@ -5,7 +5,7 @@
 #include "app/input.h"
 #include "app/program_state.h"
 #include "sim/display_pose.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 

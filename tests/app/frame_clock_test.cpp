@@ -2,7 +2,7 @@
 
 #include "app/frame_clock.h"
 #include "app/program_state.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/input.h"
 #include "app/key_bindings.h"
 #include "app/program_state.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include "sim/random.h"
 #include "sim/display_pose.h"
 #include "sim/world.h"
-#include "tests/golden/tool_runner.h"
-#include "tests/shell/stdout_capture.h"
+#include "tests/support/tool_runner.h"
+#include "tests/app/stdout_capture.h"
 #include "app/replay_runner.h"
 
 namespace {

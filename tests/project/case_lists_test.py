@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Each case list has one home: the recorded traces' cases only in
-tests/tools/trace-cases.txt (NAME OPTIONS), the golden pictures' only in
-tests/golden/cases.txt (NAME TICKS TEXTURES SCRIPT). Whatever runs or
+tests/tools/trace/trace-cases.txt (NAME OPTIONS), the golden pictures' only in
+tests/tools/render/cases.txt (NAME TICKS TEXTURES SCRIPT). Whatever runs or
 regenerates them reads the list; a second copy would drift from it.
 
     case_lists_test.py SOURCE_DIR
@@ -21,8 +21,8 @@ import tempfile
 
 from check_run import arguments, report
 
-TRACE_LIST = "tests/tools/trace-cases.txt"
-GOLDEN_LIST = "tests/golden/cases.txt"
+TRACE_LIST = "tests/tools/trace/trace-cases.txt"
+GOLDEN_LIST = "tests/tools/render/cases.txt"
 # Build output, packages and the repository's own files are not sources.
 SKIPPED_DIRS = ("build", "dist", ".git")
 TOKEN = re.compile(r"[A-Za-z0-9_.+-]+")

@@ -6,7 +6,7 @@ builds, installs or starts anything.
 
     scripts_test.py SCRIPTS_DIR
 
-The scripts run from a copy of the folder (beside a copy of tests/e2e), with fakes of the build, package
+The scripts run from a copy of the folder (beside a copy of tests/support), with fakes of the build, package
 and display programs first on PATH that log any call, so that a script that
 takes --help for something else is caught at its first step.
 """
@@ -64,7 +64,7 @@ def help_problems(scripts):
         # What scripts import from the tests (the end-to-end harness), as a
         # copy: a script that wrote where its help should be must not reach
         # the real tree.
-        shutil.copytree(scripts.resolve().parent / "tests" / "e2e", copy.parent / "tests" / "e2e")
+        shutil.copytree(scripts.resolve().parent / "tests" / "support", copy.parent / "tests" / "support")
         bin_dir.mkdir()
         for name in FAKED:
             (bin_dir / name).write_text(FAKE.format(name=name))

@@ -3,7 +3,7 @@
 
 #include "sim/autopilot.h"
 #include "sim/random.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "sim/bubbles.h"
 #include "sim/random.h"
 #include "sim/vessel.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/frame_clock.h"
 #include "sim/bubbles.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 std::atomic<long> allocations{0};

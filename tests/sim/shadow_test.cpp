@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "sim/shadow.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "sim/bubbles.h"
 #include "sim/random.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 class Tick : public StartedWorld {};

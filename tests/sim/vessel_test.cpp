@@ -2,7 +2,7 @@
 
 #include "sim/display_pose.h"
 #include "sim/vessel.h"
-#include "sim_fixture.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 

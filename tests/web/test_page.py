@@ -23,7 +23,7 @@ import browser as chromium
 
 PAGE_DIR = os.environ.get("THALASSOR_WEB_PAGE_DIR", "")
 NATIVE = os.environ.get("THALASSOR_NATIVE_BUILD_DIR", "")
-GOLDEN = os.path.join(chromium.ROOT, "tests", "golden", "images")
+GOLDEN = os.path.join(chromium.ROOT, "tests", "tools", "render", "images")
 TITLE = "Thalassor by Oskvarn, 2001."
 CONSOLE_OK = "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n"
 
@@ -138,7 +138,7 @@ class Start(PageTest):
 def golden_cases():
     """{name: (script, ticks)} of the golden pictures with the textures."""
     cases = {}
-    with open(os.path.join(chromium.ROOT, "tests", "golden", "cases.txt")) as f:
+    with open(os.path.join(chromium.ROOT, "tests", "tools", "render", "cases.txt")) as f:
         for line in f:
             fields = line.split()
             if fields and not line.startswith("#") and fields[2] == "textured":

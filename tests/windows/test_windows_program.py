@@ -4,7 +4,7 @@ it, a start with no console at all (as from the desktop), and the timer
 resolution it asks for at start and gives back at exit.
 
 Run one group:  python3 test_windows_program.py GROUP
-With the variables of tests/e2e/test_program.py (THALASSOR_LAUNCHER set),
+With the variables of tests/app/test_program.py (THALASSOR_LAUNCHER set),
 and THALASSOR_CONSOLE_PROBE naming console_probe.exe."""
 
 import os
@@ -14,7 +14,7 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 
 import harness  # noqa: E402
 
