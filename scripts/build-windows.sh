@@ -186,6 +186,6 @@ cp "$build/app/thalassor.exe" "$build/tools/thalassor-trace.exe" "$build/tools/t
    "$build/app/sand.raw" "$build/app/surface.raw" "$stage/"
 x86_64-w64-mingw32-strip "$stage"/*.exe
 # The keys and the mouse from the README, with Windows line ends for Notepad.
-python3 "$root/cmake/windows_readme.py" "$root/app/windows-readme.txt" "$root/README.md" \
+python3 "$root/packaging/windows_readme.py" "$root/packaging/windows-readme.txt" "$root/README.md" \
   "$version" "$stage/README.txt"
 pack_zip "$build" "$name"

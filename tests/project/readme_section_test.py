@@ -19,8 +19,8 @@ import unittest
 from pathlib import Path
 
 SOURCE = Path(sys.argv.pop(1)).resolve()
-SECTION = SOURCE / "cmake" / "readme_section.py"
-WINDOWS = SOURCE / "cmake" / "windows_readme.py"
+SECTION = SOURCE / "packaging" / "readme_section.py"
+WINDOWS = SOURCE / "packaging" / "windows_readme.py"
 HEADING = "Keys and mouse"
 
 
@@ -43,7 +43,7 @@ class WindowsReadme(unittest.TestCase):
     def test_every_row_of_the_keys_section_is_in_readme_txt(self):
         with tempfile.TemporaryDirectory() as tmp:
             out = Path(tmp) / "README.txt"
-            r = run(WINDOWS, SOURCE / "app" / "windows-readme.txt", SOURCE / "README.md", "9.8.7", out)
+            r = run(WINDOWS, SOURCE / "packaging" / "windows-readme.txt", SOURCE / "README.md", "9.8.7", out)
             self.assertEqual(r.returncode, 0, r.stderr)
             data = out.read_bytes()
         self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), "every line ends in CR LF")

@@ -4,7 +4,7 @@
 # named thalassor that held some of them (the data directory) goes too when
 # it is left empty; the shared ones (bin, share/man/man1, ...) stay, since
 # other software uses them.
-#   [DESTDIR=STAGE] cmake -DTHALASSOR_BUILD_DIR=BUILD -P cmake/Uninstall.cmake
+#   [DESTDIR=STAGE] cmake -DTHALASSOR_BUILD_DIR=BUILD -P packaging/Uninstall.cmake
 if(NOT THALASSOR_BUILD_DIR)
   message(FATAL_ERROR "Uninstall.cmake: THALASSOR_BUILD_DIR is not set")
 endif()
