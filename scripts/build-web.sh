@@ -46,7 +46,7 @@ name="thalassor-$project_version-web"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
 mkdir -p "$stage" "$root/dist"
-cp -R "$build/web/page/." "$stage/"
+cp -R "$build/platform/web/page/." "$stage/"
 # The same zip from the same sources: fixed times, no extra attributes.
 when="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
 find "$build/zip" -exec touch -h -d "@$when" {} +

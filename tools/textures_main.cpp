@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/platform_file_mode.h"
+#include "platform/file_mode.h"
 #include "tools/is_directory.h"
 #include "tools/texture_art.h"
 #include "tools/version.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/platform_file_mode.h"
 #include "app/program_state.h"
+#include "platform/file_mode.h"
 #include "tools/replay.h"
 #include "tools/version.h"
 #include "replay/world_json.h"

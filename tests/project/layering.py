@@ -4,14 +4,14 @@ libraries.
 
     layering.py SOURCE_DIR [--program FILE,FILE...]
 
---program: the program target's own sources, relative to SOURCE_DIR (the
-only code that may use the windowing toolkit).
+--program: the program target's own sources, relative to SOURCE_DIR (which
+may use the renderer and the window, not the tools).
 
-Each top-level directory with C++ code has a row in LAYERS: the include
-prefixes its code must not use. A file is held to its own directory's row
-for what it includes itself, and each source file also for everything it
-reaches through the project's headers, so a forbidden header cannot come in
-by way of an allowed one. Headers included only by the program's sources
+Each top-level directory with C++ code has a row in LAYERS, and a sub-folder
+may have one of its own: the include prefixes its code must not use. A file
+is held to its nearest directory's row for what it includes itself, and each
+source file also for everything it reaches through the project's headers, so
+a forbidden header cannot come in by way of an allowed one. Headers included only by the program's sources
 belong to the program.
 """
 import os
@@ -23,28 +23,39 @@ GLUT = ["GL/glut.h", "GL/freeglut", "GLUT/"]
 GL = ["GL/", "EGL/", "GLES", "KHR/"]  # GL/ covers GLU and GLUT too
 EGL = ["EGL/"]
 
-# directory: the include prefixes its code must not use
+# The platform's windows and headless context, which only the program (the
+# windows) and the picture tools and tests (the context) may reach.
+WINDOWS = ["platform/glut/", "platform/web/", "platform/egl/"]
+
+# directory, or a sub-folder held to a row of its own: the include prefixes
+# its code must not use
 LAYERS = {
-    "sim": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/", "replay/"],
-    "terrain": GL + ["app/", "render/", "tools/", "offscreen/", "replay/"],
-    "replay": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/"],
-    "render": GLUT + EGL + ["app/", "tools/", "offscreen/"],
-    "offscreen": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/"],
-    "gl11": GLUT + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
-    "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
-    "app": GL + ["render/", "tools/", "offscreen/"],
-    "tools": GLUT,
+    "sim": GL + ["app/", "render/", "terrain/", "tools/", "platform/", "replay/"],
+    "terrain": GL + ["app/", "render/", "tools/", "platform/", "replay/"],
+    "replay": GL + ["app/", "render/", "terrain/", "tools/"] + WINDOWS,
+    "render": GLUT + EGL + ["app/", "tools/", "platform/"],
+    "gl11": GLUT + ["app/", "render/", "tools/", "platform/", "sim/", "terrain/", "replay/"],
+    "glu": GLUT + EGL + ["app/", "render/", "tools/", "platform/", "sim/", "terrain/", "replay/"],
+    "app": GL + ["render/", "tools/"] + WINDOWS,
+    # The system alone; the window's interface speaks in the replay format's
+    # event kinds.
+    "platform": GL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/"] + WINDOWS,
+    # The only code that uses the windowing toolkit: the desktop's window and
+    # the web page's, over the OpenGL 1.1 layer.
+    "platform/glut": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/",
+                            "platform/web/", "platform/egl/"],
+    "platform/web": EGL + ["app/", "render/", "tools/", "sim/", "terrain/",
+                           "platform/glut/", "platform/egl/"],
+    "platform/egl": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
+                            "platform/glut/", "platform/web/"],
+    "tools": GLUT + ["platform/glut/", "platform/web/"],
     "tests": GLUT,
     "bench": GLUT,
     "fuzz": GLUT,
 }
 # The program's own sources (and headers only they include) wire the
-# toolkit to the libraries.
-PROGRAM = ["tools/", "offscreen/"]
-# Directories that hold only a program's own sources, and what they must not
-# include: the web page's program (built in a web build alone), which holds
-# a replay at a tick as the render tool does, with the tools' replay.
-PROGRAM_DIRS = {"web/": ["offscreen/"]}
+# window to the libraries: the renderer and the window, never the tools.
+PROGRAM = GLUT + EGL + ["tools/", "platform/egl/"]
 
 CODE = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc"}
 SOURCES = {".c", ".cc", ".cpp", ".cxx"}
@@ -87,12 +98,12 @@ def check(root, program_sources=()):
     problems = []
 
     for top in sorted({p.split("/")[0] for p in files if "/" in p}):
-        if top not in LAYERS and top + "/" not in PROGRAM_DIRS:
+        if top not in LAYERS:
             problems.append(f"{top}/ has C++ code but no row in LAYERS (tests/project/layering.py): "
                             "say which includes it must not use")
 
     # The program: its sources, and headers included only from the program.
-    program = set(program_sources) | {p for p in files if any(p.startswith(d) for d in PROGRAM_DIRS)}
+    program = set(program_sources)
     includers = {}
     for path, found in graph.items():
         for _, resolved in found:
@@ -107,12 +118,10 @@ def check(root, program_sources=()):
                 grew = True
 
     def rule_of(path):
-        for directory, rule in PROGRAM_DIRS.items():
-            if path.startswith(directory):
-                return rule
         if path in program:
             return PROGRAM
-        return LAYERS.get(path.split("/")[0]) if "/" in path else None
+        rows = [d for d in LAYERS if path.startswith(d + "/")]
+        return LAYERS[max(rows, key=len)] if rows else None
 
     for path in files:
         rule = rule_of(path)
