@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/platform_console.h"
+#include "platform/console.h"
 
 namespace {
 

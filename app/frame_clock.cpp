@@ -1,7 +1,7 @@
 #include "app/frame_clock.h"
 
-#include "app/platform_clock.h"
 #include "app/program_state.h"
+#include "platform/clock.h"
 #include "sim/tick.h"
 
 namespace {

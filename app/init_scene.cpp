@@ -1,14 +1,13 @@
 #include "app/init_scene.h"
 
-#include <GL/glut.h>
-
 #include <string>
 
 #include "app/console.h"
 #include "app/frame_clock.h"
 #include "app/program_state.h"
 #include "app/scene_state.h"
-#include "app/window_setup.h"
+#include "platform/window.h"
+#include "platform/window_setup.h"
 #include "render/meshes.h"
 #include "render/texture.h"
 
@@ -30,15 +29,15 @@ int loadTextureReported(int name, const char* path) {
 }  // namespace
 
 void initScene() {
-    glutSetWindowTitle(kWindowTitle);
-    glutPositionWindow(kWindowX, kWindowY);
+    setWindowTitle(kWindowTitle);
+    positionWindow(kWindowX, kWindowY);
     // No reshape has happened yet, so this is the start size.
-    glutReshapeWindow(program.window.width, program.window.height);
+    resizeWindow(program.window.width, program.window.height);
     program.sandTextureLoaded = loadTextureReported(kSandTextureName, "sand.raw");
     program.surfaceTextureLoaded = loadTextureReported(kSurfaceTextureName, "surface.raw");
     initSceneState();
     computeAllMeshFaceNormals();
     startClock(kTickMs);
     // The first frame is drawn before any tick has run.
-    glutPostRedisplay();
+    requestRedisplay();
 }

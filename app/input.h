@@ -3,6 +3,8 @@
 // idle count and ends a demo mode that the idle timeout started.
 #pragma once
 
+#include "platform/window.h"  // kWindowHidden, the status onWindowStatus acts on
+
 // The quit operation; ends the process with status 0. Tests and tools
 // replace the handler, which may then return.
 void quitProgram();
@@ -21,7 +23,6 @@ void onMenu(int value);
 // held key flag; covered does not, since a covered window can keep the
 // keyboard, and its key releases still arrive.
 void onWindowStatus(int state);
-constexpr int kWindowHidden = 0;  // the toolkit's GLUT_HIDDEN
 
 // Drag factors, per pixel.
 constexpr float kPanPerPixel = 0.033333335f;     // 1/30

@@ -1,22 +1,31 @@
-// The program entry: help switches, the window, the callbacks and the menu,
+// The program entry: help switches, the window with the program's callbacks,
 // the scene, then the toolkit's event loop for the rest of the process.
-
-#include <GL/glut.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "app/console.h"
+#include "app/events.h"
 #include "app/frame_clock.h"
+#include "app/held_replay.h"
 #include "app/help_switches.h"
 #include "app/init_scene.h"
-#include "app/platform_clock.h"
+#include "app/input.h"
+#include "app/program_state.h"
 #include "app/recorder.h"
-#include "app/window.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "render/camera.h"
+#include "render/scene.h"
+#include "sim/world.h"
 
 namespace {
-// A function of our own: the toolkit's may use another calling convention.
-void requestRedisplay() { glutPostRedisplay(); }
+
+// Draws the frame; the window shows it.
+void showFrame() {
+    deliverEvent(ReplayEventKind::Display);  // the displayed pose's refresh, on record
+    drawScene(world, SceneTextures{program.sandTextureLoaded != 0, program.surfaceTextureLoaded != 0});
+}
 
 // Opt-in, by the environment alone: THALASSOR_RECORD=FILE records the
 // session to FILE. A file that cannot be opened costs one warning; the
@@ -30,8 +39,10 @@ void startRecordingIfAsked() {
                        error.c_str());
         return;
     }
-    finishRecordingOnClose();
+    // The closing line is written as the user closes the window.
+    onWindowClose(finishRecording);
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,13 +53,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     platformClockBegin();
-    glutInit(&argc, argv);
-    openWindow();
-    registerCallbacks();
-    attachPopupMenu();
+    startWindowToolkit(argc, argv);
+    reshapeHook = onReshape;
+    openWindow(WindowCallbacks{showFrame, onIdle, deliverEvent, askHeldReplay, runHeldReplay});
+    if (const WindowQuit quit = windowQuit()) quitHandler = quit;
     frameClockHooks.requestRedraw = requestRedisplay;
     startRecordingIfAsked();
     initScene();
-    glutMainLoop();
+    runWindowLoop();
     return 0;
 }

@@ -6,8 +6,8 @@
 #include "app/console.h"
 #include "app/frame_clock.h"
 #include "app/input.h"
-#include "app/platform_record_file.h"
 #include "app/program_state.h"
+#include "platform/record_file.h"
 #include "replay/state_hash.h"
 
 namespace {

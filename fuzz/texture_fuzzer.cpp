@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/texture_input.h"
-#include "offscreen/offscreen_context.h"
+#include "platform/egl/offscreen_context.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "replay/platform_script_file.h"
+#include "platform/script_file.h"
 #include "replay/state_hash.h"
 
 namespace {

@@ -5,7 +5,7 @@ SwiftShader at 640 x 480, the frames a second and the mean frame time over
 its first frame (best of three loads), and the page's download size, each
 file gzipped.
 
-    measure-web.py [PAGE_DIR]   (default build-web/web/page)
+    measure-web.py [PAGE_DIR]   (default build-web/platform/web/page)
 """
 import gzip
 import os
@@ -21,7 +21,7 @@ def main():
         print(__doc__.strip())
         return 0
     import browser as chromium  # the tests' own driver; not needed for --help
-    page_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-web", "web", "page")
+    page_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-web", "platform", "web", "page")
     sizes = {}
     for dirpath, _, names in os.walk(page_dir):
         for name in names:

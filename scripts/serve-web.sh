@@ -4,10 +4,10 @@
 #
 # Usage: scripts/serve-web.sh [--dir DIR] [PORT]
 #   PORT     the port to listen on (default 8000; 0: any free one)
-#   --dir D  serve D instead of build-web/web/page (an unpacked zip, say)
+#   --dir D  serve D instead of build-web/platform/web/page (an unpacked zip, say)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-dir="$root/build-web/web/page"
+dir="$root/build-web/platform/web/page"
 port=8000
 while [ $# -gt 0 ]; do
   case "$1" in

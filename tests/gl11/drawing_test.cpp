@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gl11/context.h"
-#include "offscreen/offscreen_context.h"
+#include "platform/egl/offscreen_context.h"
 
 namespace {
 

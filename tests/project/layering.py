@@ -4,15 +4,14 @@ libraries.
 
     layering.py SOURCE_DIR [--program FILE,FILE...]
 
---program: the program target's own sources, relative to SOURCE_DIR (the
-only code that may use the windowing toolkit).
+--program: the program target's own sources, relative to SOURCE_DIR (which
+may use the renderer and the window, not the tools).
 
-Each top-level directory with C++ code has a row in LAYERS: the include
-prefixes its code must not use; a folder below it with a row of its own
-(tools/trace) is held to that one instead. A file is held to its own directory's row
-for what it includes itself, and each source file also for everything it
-reaches through the project's headers, so a forbidden header cannot come in
-by way of an allowed one. Headers included only by the program's sources
+Each top-level directory with C++ code has a row in LAYERS, and a sub-folder
+may have one of its own (tools/trace): the include prefixes its code must not use. A file
+is held to its nearest directory's row for what it includes itself, and each
+source file also for everything it reaches through the project's headers, so
+a forbidden header cannot come in by way of an allowed one. Headers included only by the program's sources
 belong to the program.
 """
 import os
@@ -24,39 +23,50 @@ GLUT = ["GL/glut.h", "GL/freeglut", "GLUT/"]
 GL = ["GL/", "EGL/", "GLES", "KHR/"]  # GL/ covers GLU and GLUT too
 EGL = ["EGL/"]
 
-# directory: the include prefixes its code must not use
+# The platform's windows and headless context, which only the program (the
+# windows) and the picture tools and tests (the context) may reach.
+WINDOWS = ["platform/glut/", "platform/web/", "platform/egl/"]
+
+# directory, or a sub-folder held to a row of its own: the include prefixes
+# its code must not use
 LAYERS = {
-    "sim": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/", "replay/"],
-    "terrain": GL + ["app/", "render/", "tools/", "offscreen/", "replay/"],
-    "replay": GL + ["app/", "render/", "terrain/", "tools/", "offscreen/"],
-    "render": GLUT + EGL + ["app/", "tools/", "offscreen/"],
-    "offscreen": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/"],
-    "gl11": GLUT + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
-    "glu": GLUT + EGL + ["app/", "render/", "tools/", "offscreen/", "sim/", "terrain/", "replay/"],
-    "app": GL + ["render/", "tools/", "offscreen/"],
-    "tools": GLUT,
+    "sim": GL + ["app/", "render/", "terrain/", "tools/", "platform/", "replay/"],
+    "terrain": GL + ["app/", "render/", "tools/", "platform/", "replay/"],
+    "replay": GL + ["app/", "render/", "terrain/", "tools/"] + WINDOWS,
+    "render": GLUT + EGL + ["app/", "tools/", "platform/"],
+    "gl11": GLUT + ["app/", "render/", "tools/", "platform/", "sim/", "terrain/", "replay/"],
+    "glu": GLUT + EGL + ["app/", "render/", "tools/", "platform/", "sim/", "terrain/", "replay/"],
+    "app": GL + ["render/", "tools/"] + WINDOWS,
+    # The system alone; the window's interface speaks in the replay format's
+    # event kinds.
+    "platform": GL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/"] + WINDOWS,
+    # The only code that uses the windowing toolkit: the desktop's window and
+    # the web page's, over the OpenGL 1.1 layer.
+    "platform/glut": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/",
+                            "platform/web/", "platform/egl/"],
+    "platform/web": EGL + ["app/", "render/", "tools/", "sim/", "terrain/",
+                           "platform/glut/", "platform/egl/"],
+    "platform/egl": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
+                            "platform/glut/", "platform/web/"],
+    "tools": GLUT + ["platform/glut/", "platform/web/"],
     # The tools' folders: the trace and textures tools are also built where
     # there is no GL (Windows, Node.js), and no folder uses one above it.
-    "tools/common": GL + ["render/", "offscreen/", "tools/images/", "tools/render/",
+    "tools/common": GL + ["render/"] + WINDOWS + ["tools/images/", "tools/render/",
                           "tools/textures/", "tools/trace/"],
-    "tools/trace": GL + ["render/", "offscreen/", "tools/images/", "tools/render/",
+    "tools/trace": GL + ["render/"] + WINDOWS + ["tools/images/", "tools/render/",
                          "tools/textures/"],
-    "tools/textures": GL + ["render/", "offscreen/", "tools/images/", "tools/render/",
+    "tools/textures": GL + ["render/"] + WINDOWS + ["tools/images/", "tools/render/",
                             "tools/trace/"],
-    "tools/images": GL + ["render/", "offscreen/", "tools/render/", "tools/textures/",
+    "tools/images": GL + ["render/"] + WINDOWS + ["tools/render/", "tools/textures/",
                           "tools/trace/"],
-    "tools/render": GLUT + ["tools/textures/", "tools/trace/"],
+    "tools/render": GLUT + ["platform/glut/", "platform/web/", "tools/textures/", "tools/trace/"],
     "tests": GLUT,
     "bench": GLUT,
     "fuzz": GLUT,
 }
 # The program's own sources (and headers only they include) wire the
-# toolkit to the libraries.
-PROGRAM = ["tools/", "offscreen/"]
-# Directories that hold only a program's own sources, and what they must not
-# include: the web page's program (built in a web build alone), which holds
-# a replay at a tick as the render tool does, with the tools' replay.
-PROGRAM_DIRS = {"web/": ["offscreen/"]}
+# window to the libraries: the renderer and the window, never the tools.
+PROGRAM = GLUT + EGL + ["tools/", "platform/egl/"]
 
 CODE = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc"}
 SOURCES = {".c", ".cc", ".cpp", ".cxx"}
@@ -99,12 +109,12 @@ def check(root, program_sources=()):
     problems = []
 
     for top in sorted({p.split("/")[0] for p in files if "/" in p}):
-        if top not in LAYERS and top + "/" not in PROGRAM_DIRS:
+        if top not in LAYERS:
             problems.append(f"{top}/ has C++ code but no row in LAYERS (tests/project/layering.py): "
                             "say which includes it must not use")
 
     # The program: its sources, and headers included only from the program.
-    program = set(program_sources) | {p for p in files if any(p.startswith(d) for d in PROGRAM_DIRS)}
+    program = set(program_sources)
     includers = {}
     for path, found in graph.items():
         for _, resolved in found:
@@ -119,9 +129,6 @@ def check(root, program_sources=()):
                 grew = True
 
     def rule_of(path):
-        for directory, rule in PROGRAM_DIRS.items():
-            if path.startswith(directory):
-                return rule
         if path in program:
             return PROGRAM
         rows = [d for d in LAYERS if path.startswith(d + "/")]

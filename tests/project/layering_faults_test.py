@@ -27,19 +27,30 @@ PLANTS = [
     ("render/camera.cpp", '#include "app/frame_clock.h"', "render/camera.cpp includes app/frame_clock.h"),
     ("render/camera.cpp", '#include "../tools/images/png_io.h"',
      "render/camera.cpp includes tools/images/png_io.h"),
-    ("render/texture.cpp", '#include "offscreen/offscreen_context.h"',
-     "render/texture.cpp includes offscreen/offscreen_context.h"),
+    ("render/texture.cpp", '#include "platform/egl/offscreen_context.h"',
+     "render/texture.cpp includes platform/egl/offscreen_context.h"),
     ("app/input.cpp", "#include <GL/glut.h>", "app/input.cpp includes GL/glut.h"),
-    ("app/input.cpp", '#include "app/window_setup.h"',
-     "app/input.cpp includes GL/glut.h through app/window_setup.h"),
+    ("app/input.cpp", '#include "platform/egl/offscreen_context.h"',
+     "app/input.cpp includes platform/egl/offscreen_context.h"),
     ("app/scene_state.cpp", '#include "render/meshes.h"', "app/scene_state.cpp includes render/meshes.h"),
     ("app/main.cpp", '#include "tools/common/replay_cli.h"',
      "app/main.cpp includes tools/common/replay_cli.h"),
+    # The program wires the window; only the window uses the toolkit.
+    ("app/main.cpp", "#include <GL/glut.h>", "app/main.cpp includes GL/glut.h"),
+    ("platform/window_setup.h", "#include <GL/glut.h>",
+     "app/init_scene.cpp includes GL/glut.h through platform/window_setup.h"),
+    ("platform/glut/window_glut.cpp", '#include "app/events.h"',
+     "platform/glut/window_glut.cpp includes app/events.h"),
+    ("platform/web/window_web.cpp", '#include "render/scene.h"',
+     "platform/web/window_web.cpp includes render/scene.h"),
+    ("platform/clock_posix.cpp", '#include "sim/world.h"', "platform/clock_posix.cpp includes sim/world.h"),
+    ("platform/egl/offscreen_context.h", "#include <GL/freeglut.h>",
+     "fuzz/texture_fuzzer.cpp includes GL/freeglut.h through platform/egl/offscreen_context.h"),
     # A header that only the renderer includes is still held to its own row.
     ("sim/vec3.h", "#include <GL/gl.h>", "sim/vec3.h includes GL/gl.h"),
     ("tests/sim/tick_test.cpp", "#include <GL/freeglut.h>", "tests/sim/tick_test.cpp includes GL/freeglut.h"),
-    ("tools/common/replay_cli.cpp", '#include "app/window_setup.h"',
-     "tools/common/replay_cli.cpp includes GL/glut.h through app/window_setup.h"),
+    ("platform/terminal.h", "#include <GL/glut.h>",
+     "tools/common/replay_cli.cpp includes GL/glut.h through platform/terminal.h"),
     # The tools' folders: the trace tool is built where there is no GL, and
     # the shared part and the pictures know nothing of the tools above them.
     ("tools/trace/trace_tool.cpp", '#include "render/scene.h"',
@@ -50,8 +61,9 @@ PLANTS = [
     ("tools/images/png_io.cpp", '#include "tools/render/video_formats.h"',
      "tools/images/png_io.cpp includes tools/render/video_formats.h"),
     ("scratch/recorder.cpp", '#include "sim/world.h"', "scratch/ has C++ code but no row in LAYERS"),
-    # Allowed: the program uses the toolkit and the renderer.
-    ("app/window.cpp", '#include "render/materials.h"', ""),
+    # Allowed: the program uses the renderer, its window the toolkit.
+    ("app/main.cpp", '#include "render/materials.h"', ""),
+    ("platform/glut/window_glut.cpp", "#include <GL/glut.h>", ""),
     ("tools/common/replay_cli.cpp", '#include "app/input.h"', ""),
     ("tools/render/render_run.cpp", '#include "tools/images/image_diff.h"', ""),
 ]

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "offscreen/offscreen_context.h"
+#include "platform/egl/offscreen_context.h"
 #include "render/gl_headers.h"
 #include "tests/render/render_fixture.h"
 

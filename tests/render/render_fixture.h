@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "offscreen/offscreen_context.h"
+#include "platform/egl/offscreen_context.h"
 #include "render/gl_headers.h"
 #include "render/scene.h"
 #include "sim/vec3.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/texture_input.h"
-#include "offscreen/offscreen_context.h"
+#include "platform/egl/offscreen_context.h"
 #include "render/gl_headers.h"
 #include "render/texture.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/platform_file_mode.h"
+#include "platform/file_mode.h"
 #include "sim/crmath.h"
 
 namespace {

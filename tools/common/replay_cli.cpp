@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "tools/platform_terminal.h"
+#include "platform/terminal.h"
 
 bool parseTickCountOption(const std::string& option, const std::string& text, std::int64_t& out,
                           std::string& error) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "offscreen/offscreen_context.h"
+#include "platform/egl/offscreen_context.h"
 #include "render/scene.h"
 #include "render/texture.h"
 #include "tools/images/png_io.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/platform_file_mode.h"
+#include "platform/file_mode.h"
 #include "tools/common/is_directory.h"
 #include "tools/textures/texture_art.h"
 #include "tools/common/version.h"

@@ -1,6 +1,6 @@
 // thalassor-trace: replays scripted input through the simulation without a
 // window and prints the world state as JSON Lines, tick by tick.
-#include "app/platform_file_mode.h"
+#include "platform/file_mode.h"
 #include "tools/trace/trace_tool.h"
 
 int main(int argc, char** argv) {

@@ -1,12 +1,9 @@
-// The window, its pop-up menu and the scene initialisation's window
-// settings.
+// The window's fixed settings: how it is created, where it then goes, its
+// title and its pop-up menu.
 #pragma once
 
-#include <GL/glut.h>
-
-// RGBA colour, double buffering, depth buffer.
+// RGBA colour, double buffering, depth buffer (the toolkit's bits).
 constexpr unsigned int kDisplayMode = 18;
-static_assert(kDisplayMode == (GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH), "display mode bits");
 
 constexpr int kCreateWindowX = 0;
 constexpr int kCreateWindowY = 0;

@@ -1,4 +1,4 @@
-#include "tools/platform_terminal.h"
+#include "platform/terminal.h"
 
 #include <emscripten.h>
 

@@ -1,4 +1,4 @@
-#include "app/platform_file_mode.h"
+#include "platform/file_mode.h"
 
 // Streams are bytes already.
 void platformBinaryStdio() {}

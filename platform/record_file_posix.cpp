@@ -1,4 +1,4 @@
-#include "app/platform_record_file.h"
+#include "platform/record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/platform_clock.h"
+#include "platform/clock.h"
 
 #include <windows.h>
 #include <mmsystem.h>

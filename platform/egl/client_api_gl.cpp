@@ -1,5 +1,5 @@
 // Desktop OpenGL with the fixed-function pipeline, the system's own.
-#include "offscreen/client_api.h"
+#include "platform/egl/client_api.h"
 
 const ClientApi& clientApi() {
     // No attributes: a legacy context, which keeps the fixed-function pipeline.

@@ -1,4 +1,4 @@
-#include "offscreen/offscreen_context.h"
+#include "platform/egl/offscreen_context.h"
 
 // Keep the EGL headers from pulling in X11 and its macros.
 #define EGL_NO_X11
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "offscreen/client_api.h"
+#include "platform/egl/client_api.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/platform_file_mode.h"
+#include "platform/file_mode.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "app/platform_console.h"
+#include "platform/console.h"
 
 #include <emscripten.h>
 

@@ -1,5 +1,5 @@
 // OpenGL ES 2, drawn through the project's OpenGL 1.1 layer.
-#include "offscreen/client_api.h"
+#include "platform/egl/client_api.h"
 
 #include "gl11/context.h"
 

@@ -1,4 +1,4 @@
-#include "replay/platform_script_file.h"
+#include "platform/script_file.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
