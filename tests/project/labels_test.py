@@ -47,6 +47,7 @@ def selections(sanitize):
         "-L sim": ["sim_tests", "sim_no_allocation_test", "crmath_tests", "crmath_constants_are_generated"],
         "-L app": ["app_logic_tests", "app_recorder_tests"],
         "-L shell": ["shell_test"],
+        "-L platform": ["platform_tests"],
         "-L tools": ["trace_*", "tools_*", "textures_test", "render_tool_test", "compare_tool_test",
                      "replay_tests", "video_tool_test"],
         "-L golden": ["golden_test", "golden_gl_calls.*"],

@@ -1,11 +1,12 @@
 // The headless context itself: its failure messages, the orientation of the
 // pixels it reads back, and a resize that keeps the context's objects.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "platform/egl/offscreen_context.h"
 #include "render/gl_headers.h"
-#include "tests/render/render_fixture.h"
 
 namespace {
 
