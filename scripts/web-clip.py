@@ -34,9 +34,9 @@ MAPPING = "paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle"
 HOLD_DISTANCE = 8         # counts a pixel may drift and keep its colour
 
 
-def fail(message):
+def fail(message, status=1):
     print("web-clip.py: " + message, file=sys.stderr)
-    return 1
+    return status
 
 
 def arguments(args):
@@ -153,7 +153,7 @@ def main():
         return 0
     parsed = arguments(sys.argv[1:])
     if isinstance(parsed, str):
-        return fail(parsed)
+        return fail(parsed, 2)
     frames, page_dir, out = parsed
     script = os.path.join(page_dir, "scripts", SCRIPT)
     if not os.path.isfile(script):
