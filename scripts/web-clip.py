@@ -98,13 +98,13 @@ def capture(chromium, page_dir, frames_dir, last_tick):
 def scaled_frames(frames_dir, count):
     """The captured frames at SIZE, as RGB bytes each."""
     raw = subprocess.run(["ffmpeg", "-v", "error", "-framerate", str(FRAMES_PER_SECOND),
-                          "-i", os.path.join(frames_dir, "frame-%03d.png"),
+                          "-i", os.path.join(frames_dir, "frame-%03d.png"), "-frames:v", str(count),
                           "-vf", "scale=%d:%d:flags=lanczos" % SIZE, "-f", "rawvideo",
                           "-pix_fmt", "rgb24", "-"],
-                         check=True, capture_output=True, timeout=600).stdout
+                         check=True, stdout=subprocess.PIPE, timeout=600).stdout
     size = SIZE[0] * SIZE[1] * 3
     if len(raw) != count * size:
-        raise RuntimeError("ffmpeg made %d bytes of the %d frames, not %d" % (len(raw), count, count * size))
+        raise RuntimeError("ffmpeg read %g frames from %s, not %d" % (len(raw) / size, frames_dir, count))
     return [raw[at:at + size] for at in range(0, len(raw), size)]
 
 
@@ -141,7 +141,7 @@ def assemble(frames_dir, out, count):
     probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                             "-show_entries", "stream=width,height,nb_read_frames",
                             "-of", "csv=p=0", out],
-                           check=True, capture_output=True, text=True, timeout=120).stdout.strip()
+                           check=True, stdout=subprocess.PIPE, text=True, timeout=120).stdout.strip()
     want = "%d,%d,%d" % (SIZE[0], SIZE[1], count)
     if probe != want:
         raise RuntimeError("%s holds width,height,frames %s, not %s" % (out, probe, want))
