@@ -20,6 +20,9 @@
 #                docs/clip.txt (it should stay well under 1 MB)
 #   screenshots  the program's own window on Xvfb, in docs/screenshots
 #                (the Windows ones: scripts/window-screenshots.py --windows)
+#   web-clip     the web page's clip, docs/web-clip.gif: the same replay held
+#                by the page in headless Chromium, frame by frame
+#                (scripts/web-clip.py), over the web build in build-web/
 #   all          all of these, in this order
 #
 #   --build-dir DIR  the build to use and bring up to date (default build/)
@@ -30,7 +33,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build"
 parts=()
-all_parts=(traces golden gl-calls recordings clip screenshots)
+all_parts=(traces golden gl-calls recordings clip screenshots web-clip)
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -39,7 +42,7 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "update.sh: --build-dir needs a directory" >&2; exit 2; }
       build="$2"; shift 2 ;;
     all) parts+=("${all_parts[@]}"); shift ;;
-    traces|golden|gl-calls|recordings|clip|screenshots) parts+=("$1"); shift ;;
+    traces|golden|gl-calls|recordings|clip|screenshots|web-clip) parts+=("$1"); shift ;;
     *) echo "update.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -134,6 +137,14 @@ update_screenshots() {
   fi
   build_targets "${targets[@]}"
   python3 "$root/scripts/window-screenshots.py" "$build" "$root/docs/screenshots"
+}
+
+update_web_clip() {
+  # The web build (which installs what it is missing) bundles docs/clip.txt
+  # as it is now; FFmpeg's tools come with the tests' packages.
+  "$root/scripts/build-web.sh" --no-zip >/dev/null
+  "$root/scripts/install-deps.sh" "$root/scripts/test-packages.txt"
+  python3 "$root/scripts/web-clip.py" "$root/build-web/platform/web/page" "$root/docs/web-clip.gif"
 }
 
 for part in "${parts[@]}"; do
