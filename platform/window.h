@@ -4,7 +4,7 @@
 // of plain functions; the window only wires them to the toolkit.
 #pragma once
 
-#include "replay/script.h"
+#include "platform/event_kind.h"
 
 // The window-status argument of a hidden (or iconified) window.
 constexpr int kWindowHidden = 0;

@@ -29,18 +29,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ReplayEventKind {
-    Keyboard,
-    KeyboardUp,
-    Special,
-    SpecialUp,
-    Mouse,
-    Motion,
-    Menu,
-    WindowStatus,
-    Reshape,  // the window's new client size; only rendering uses it
-    Display,  // a frame whose drawing refreshed the displayed vessel pose
-};
+#include "platform/event_kind.h"
 
 struct ReplayEvent {
     std::int64_t tick = 0;  // delivered after this many ticks have run

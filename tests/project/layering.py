@@ -37,14 +37,14 @@ LAYERS = {
     "gl11": GLUT + ["app/", "render/", "tools/", "platform/", "sim/", "terrain/", "replay/"],
     "glu": GLUT + EGL + ["app/", "render/", "tools/", "platform/", "sim/", "terrain/", "replay/"],
     "app": GL + ["render/", "tools/"] + WINDOWS,
-    # The system alone; the window's interface speaks in the replay format's
-    # event kinds.
-    "platform": GL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/"] + WINDOWS,
+    # The system alone, below the replay format (which reads its script
+    # files through it); the format's event kinds are defined here.
+    "platform": GL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/", "replay/"] + WINDOWS,
     # The only code that uses the windowing toolkit: the desktop's window and
     # the web page's, over the OpenGL 1.1 layer.
-    "platform/glut": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/",
+    "platform/glut": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/", "replay/",
                             "platform/web/", "platform/egl/"],
-    "platform/web": EGL + ["app/", "render/", "tools/", "sim/", "terrain/",
+    "platform/web": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
                            "platform/glut/", "platform/egl/"],
     "platform/egl": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
                             "platform/glut/", "platform/web/"],

@@ -44,6 +44,8 @@ PLANTS = [
     ("platform/web/window_web.cpp", '#include "render/scene.h"',
      "platform/web/window_web.cpp includes render/scene.h"),
     ("platform/clock_posix.cpp", '#include "sim/world.h"', "platform/clock_posix.cpp includes sim/world.h"),
+    # The format reads its scripts through the platform, so never the other way.
+    ("platform/window.h", '#include "replay/script.h"', "platform/window.h includes replay/script.h"),
     ("platform/egl/offscreen_context.h", "#include <GL/freeglut.h>",
      "fuzz/texture_fuzzer.cpp includes GL/freeglut.h through platform/egl/offscreen_context.h"),
     # A header that only the renderer includes is still held to its own row.
