@@ -760,6 +760,7 @@ void glClear(GLbitfield mask) {
     es.ClearColor(a.clearColour[0], a.clearColour[1], a.clearColour[2], a.clearColour[3]);
     es.DepthMask(a.depthMask ? GL_TRUE : GL_FALSE);
     l.applied.depthMask = a.depthMask;
+    if ((mask & GL_COLOR_BUFFER_BIT) != 0) l.handedOver = false;
     es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
     checkEsError("glClear");
 }
@@ -1044,6 +1045,14 @@ void glCallList(GLuint list) {
     }
     const auto found = l.lists.find(list);
     if (found == l.lists.end() || !l.attached) return;
+    // A frame's run of list replays is the longest stretch of the main
+    // thread's work: what precedes it goes to the rasteriser first, to be
+    // rasterised meanwhile.
+    if (!l.handedOver) {
+        flushStream();
+        l.es.Flush();
+        l.handedOver = true;
+    }
     callList(found->second);
 }
 

@@ -213,6 +213,9 @@ struct Layer {
     GLuint vertexBuffer = 0, indexBuffer = 0;
     std::size_t vertexBufferBytes = 0, indexBufferBytes = 0;  // their storage
     unsigned long long draws = 0;
+    // Whether this frame's work so far has gone to the rasteriser ahead of
+    // its list replays (reset by every clear of the colour buffer).
+    bool handedOver = false;
     unsigned long long esErrors = 0;
     std::vector<char> versionText;
 };

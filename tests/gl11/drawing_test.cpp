@@ -210,6 +210,30 @@ TEST_F(Gl11Drawing, AStateChangeBetweenReplaysSplitsTheDraw) {
     EXPECT_EQ(gl11::drawCount() - before, 1u);  // the blended one; the first went at the change
 }
 
+// The rasteriser gets what precedes a frame's list replays before the main
+// thread spends its longest stretch on them: once a frame, so the later
+// replays and draws still merge.
+TEST_F(Gl11Drawing, AFramesFirstReplaySendsWhatPrecedesIt) {
+    litScene();
+    glNewList(1, GL_COMPILE);
+    triangle();
+    glEndList();
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        triangle();
+        unsigned long long before = gl11::drawCount();
+        glCallList(1);
+        EXPECT_EQ(gl11::drawCount() - before, 1u) << "the triangle before the first replay was held";
+        before = gl11::drawCount();
+        triangle();
+        glCallList(1);
+        EXPECT_EQ(gl11::drawCount() - before, 0u) << "a later replay sent the frame's work again";
+        glFinish();
+        EXPECT_EQ(gl11::drawCount() - before, 1u);
+    }
+}
+
 // What a window that swaps behind the layer's back relies on: the held
 // draw reaches ES 2 at the flush, not only at a finish or a read.
 TEST_F(Gl11Drawing, AFlushSendsTheHeldDraw) {
