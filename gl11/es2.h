@@ -97,4 +97,10 @@ struct Es2Functions {
 // that is missing.
 bool loadEs2Functions(Es2Functions& table, std::string& error);
 
+// Whether the layer asks ES 2 for its errors after every draw and clear. Where
+// ES 2 is a browser's WebGL each question is a round trip that waits for the
+// GPU process to take every command sent before it, a dozen times a frame:
+// there the layer asks once a frame instead (collectEsErrors).
+extern const bool kEsErrorsAfterEachDraw;
+
 }  // namespace gl11

@@ -10,6 +10,8 @@ THALASSOR_ES2_FUNCTIONS(THALASSOR_WEBGL_DECLARE)
 #undef THALASSOR_WEBGL_DECLARE
 }
 
+const bool kEsErrorsAfterEachDraw = false;
+
 bool loadEs2Functions(Es2Functions& table, std::string&) {
 #define THALASSOR_WEBGL_LOAD(ret, name, params) table.name = thalassor_webgl##name;
     THALASSOR_ES2_FUNCTIONS(THALASSOR_WEBGL_LOAD)
