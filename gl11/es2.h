@@ -41,6 +41,9 @@ constexpr GLenum kEsMaxTextureSize = GL_MAX_TEXTURE_SIZE;
     X(void, Clear, (GLbitfield mask))                                                              \
     X(void, ClearColor, (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha))             \
     X(void, CompileShader, (GLuint shader))                                                        \
+    X(void, CopyTexSubImage2D,                                                                     \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,  \
+       GLsizei height))                                                                            \
     X(GLuint, CreateProgram, (void))                                                               \
     X(GLuint, CreateShader, (GLenum type))                                                         \
     X(void, CullFace, (GLenum mode))                                                               \
