@@ -21,4 +21,9 @@ void detachContext();
 unsigned long long drawCount();
 unsigned long long esErrorCount();
 
+// Asks ES 2 for the errors it has gathered. Where the layer does not ask
+// after every draw (a browser's WebGL), the window calls it once a frame,
+// where the question waits least: before the frame's first call.
+void collectEsErrors();
+
 }  // namespace gl11

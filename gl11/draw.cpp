@@ -222,6 +222,10 @@ void checkEsError(const char* after) {
     }
 }
 
+void checkEsErrorOfDraw(const char* after) {
+    if (kEsErrorsAfterEachDraw) checkEsError(after);
+}
+
 bool startDrawing(std::string& error) {
     Layer& l = layer();
     const Es2Functions& es = l.es;
@@ -452,7 +456,7 @@ void flushStream() {
     stream.vertexCount = 0;
     stream.indexCount = 0;
     ++l.draws;
-    checkEsError("a draw");
+    checkEsErrorOfDraw("a draw");
 }
 
 }  // namespace gl11

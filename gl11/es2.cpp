@@ -4,6 +4,8 @@
 
 namespace gl11 {
 
+const bool kEsErrorsAfterEachDraw = true;
+
 bool loadEs2Functions(Es2Functions& table, std::string& error) {
 #define THALASSOR_ES2_LOAD(ret, name, params)                                                  \
     table.name = reinterpret_cast<ret(*) params>(eglGetProcAddress("gl" #name));               \

@@ -41,6 +41,9 @@ constexpr GLenum kEsMaxTextureSize = GL_MAX_TEXTURE_SIZE;
     X(void, Clear, (GLbitfield mask))                                                              \
     X(void, ClearColor, (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha))             \
     X(void, CompileShader, (GLuint shader))                                                        \
+    X(void, CopyTexSubImage2D,                                                                     \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,  \
+       GLsizei height))                                                                            \
     X(GLuint, CreateProgram, (void))                                                               \
     X(GLuint, CreateShader, (GLenum type))                                                         \
     X(void, CullFace, (GLenum mode))                                                               \
@@ -96,5 +99,11 @@ struct Es2Functions {
 // Fills the table from the current context; false names the first function
 // that is missing.
 bool loadEs2Functions(Es2Functions& table, std::string& error);
+
+// Whether the layer asks ES 2 for its errors after every draw and clear. Where
+// ES 2 is a browser's WebGL each question is a round trip that waits for the
+// GPU process to take every command sent before it, a dozen times a frame:
+// there the layer asks once a frame instead (collectEsErrors).
+extern const bool kEsErrorsAfterEachDraw;
 
 }  // namespace gl11

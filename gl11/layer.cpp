@@ -595,6 +595,10 @@ bool attachContext(int width, int height, std::string& error) {
 unsigned long long drawCount() { return theLayer.draws; }
 unsigned long long esErrorCount() { return theLayer.esErrors; }
 
+void collectEsErrors() {
+    if (theLayer.attached) checkEsError("the draws and clears since the last look");
+}
+
 void detachContext() {
     Layer& l = theLayer;
     if (!l.attached) return;
@@ -762,7 +766,7 @@ void glClear(GLbitfield mask) {
     l.applied.depthMask = a.depthMask;
     if ((mask & GL_COLOR_BUFFER_BIT) != 0) l.handedOver = false;
     es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
-    checkEsError("glClear");
+    checkEsErrorOfDraw("glClear");
 }
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {

@@ -249,5 +249,7 @@ void appendKeptIndices(const std::uint32_t* indices, std::size_t count);
 // Draws what the stream holds.
 void flushStream();
 void checkEsError(const char* after);
+// checkEsError after a draw or a clear, or later (kEsErrorsAfterEachDraw).
+void checkEsErrorOfDraw(const char* after);
 
 }  // namespace gl11

@@ -50,6 +50,9 @@ void input(ReplayEventKind kind, int a0, int a1 = 0, int a2 = 0, int a3 = 0) {
 void reshapeCallback(int width, int height) { input(ReplayEventKind::Reshape, width, height); }
 
 void displayCallback() {
+    // The last frame is on the screen, so WebGL has taken its calls: asking
+    // for their errors costs no wait here.
+    gl11::collectEsErrors();
     if (hold.asked && !hold.done) {
         hold.done = true;
         callbacks.runHeldReplay();
@@ -83,6 +86,7 @@ EMSCRIPTEN_KEEPALIVE void thalassorResize(int width, int height) {
 }
 // The errors WebGL reported to the layer, for the page's tests.
 EMSCRIPTEN_KEEPALIVE double thalassorWebglErrors() {
+    gl11::collectEsErrors();
     return static_cast<double>(gl11::esErrorCount());
 }
 EMSCRIPTEN_KEEPALIVE double thalassorDraws() { return static_cast<double>(gl11::drawCount()); }

@@ -2,7 +2,8 @@
 title and console lines, the start frame against the golden picture, keys,
 drags, the menu, a resize and quitting in a recorded session that the
 Linux trace tool verifies, the demo after 30 s without input, a missing
-texture file, and a browser without WebGL.
+texture file, a browser without WebGL, and WebGL's errors asked for once a
+frame.
 
 Run one group:  python3 test_page.py GROUP
 THALASSOR_WEB_PAGE_DIR names the built page, THALASSOR_NATIVE_BUILD_DIR the
@@ -185,6 +186,42 @@ class Golden(PageTest):
         chromium.wait_until("the held frame", lambda: self.browser.page_state()["frames"] >= 1)
         self.assertGreater(self.browser.evaluate("Module._thalassorDraws()"), 0)
         self.assertEqual(self.browser.evaluate("Module._thalassorWebglErrors()"), 0)
+
+
+class WebglQuestions(PageTest):
+    """WebGL's errors are asked for once a frame: in Chromium each question
+    waits for the GPU process to take every call before it."""
+
+    COUNT_QUESTIONS = ("(function(){var p=WebGLRenderingContext.prototype,f=p.getError;"
+                       "window.errorQuestions=0;p.getError=function(){window.errorQuestions++;"
+                       "return f.apply(this,arguments);};})();")
+
+    def setUp(self):
+        super().setUp()
+        self.browser.call("Page.addScriptToEvaluateOnNewDocument", source=self.COUNT_QUESTIONS)
+
+    def test_one_question_a_frame_however_many_draws(self):
+        b = self.browser
+        self.open()
+        self.wait_live()
+        before = (b.page_state()["frames"], b.evaluate("window.errorQuestions"),
+                  b.evaluate("Module._thalassorDraws()"))
+        b.wait_frames(20)
+        after = (b.page_state()["frames"], b.evaluate("window.errorQuestions"),
+                 b.evaluate("Module._thalassorDraws()"))
+        frames, questions, draws = (a - o for a, o in zip(after, before))
+        self.assertGreater(draws, 2 * frames, "a frame of several draws")
+        self.assertLessEqual(questions, frames + 1, "%d questions for %d frames" % (questions, frames))
+
+    def test_an_error_between_frames_is_still_counted(self):
+        b = self.browser
+        self.open()
+        self.wait_live()
+        self.assertEqual(b.evaluate("Module._thalassorWebglErrors()"), 0)
+        b.evaluate("Module.ctx.enable(0x1234)")  # no such capability: INVALID_ENUM
+        b.wait_frames(2)
+        self.assertEqual(b.evaluate("Module._thalassorWebglErrors()"), 1)
+        self.assertEqual(b.page_state()["exitStatus"], None)
 
 
 class Session(PageTest):
