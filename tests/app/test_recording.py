@@ -253,17 +253,23 @@ class QuitPaths(RecordingTest):
 class RecordingFaults(RecordingTest):
     def test_a_file_that_cannot_be_opened_costs_one_line_and_the_program_runs_on(self):
         path = os.path.join(self.dir, "no", "such", "dir", "session.txt")
+        program = self.run_on_and_quit(path)
+        self.assertEqual(self.recorder_lines(program),
+                         ["Cannot record to %s: No such file or directory; running without a "
+                          "recording" % path])
+        self.assertEqual(program.stdout(), harness.CONSOLE_OK, "the warning is on standard error")
+        self.assertFalse(os.path.exists(os.path.dirname(path)))
+
+    def run_on_and_quit(self, path):
+        """The program asked to record to `path`: it takes input, runs on
+        and quits with Esc and status 0."""
         program = self.start(path)
         program.key("Tab")
         program.after_frames(5)
         self.assertTrue(program.alive())
         program.key("Escape")
         self.assert_exits_zero(program)
-        self.assertEqual(self.recorder_lines(program),
-                         ["Cannot record to %s: No such file or directory; running without a "
-                          "recording" % path])
-        self.assertEqual(program.stdout(), harness.CONSOLE_OK, "the warning is on standard error")
-        self.assertFalse(os.path.exists(os.path.dirname(path)))
+        return program
 
     def recorder_lines(self, program):
         return [line for line in program.stderr().splitlines()
@@ -274,12 +280,7 @@ class RecordingFaults(RecordingTest):
         # freeze with its window open.
         path = os.path.join(self.dir, "fifo")
         os.mkfifo(path)
-        program = self.start(path)
-        program.key("Tab")
-        program.after_frames(5)
-        self.assertTrue(program.alive())
-        program.key("Escape")
-        self.assert_exits_zero(program)
+        program = self.run_on_and_quit(path)
         self.assertEqual(self.recorder_lines(program),
                          ["Cannot record to %s: not a regular file; running without a recording"
                           % path])

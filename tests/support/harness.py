@@ -11,12 +11,12 @@ import os
 import re
 import shlex
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 
 import picture
+from processes import stop_process
 
 TITLE = "Thalassor by Oskvarn, 2001."
 USAGE = "Usage: [-h]\n\n  -h     This help screen\n\n"
@@ -105,13 +105,7 @@ class XServer:
         return done.stdout
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
 
 
 class Program:
@@ -177,13 +171,7 @@ class Program:
         return text
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         shutil.rmtree(self.files, ignore_errors=True)
         if self.own_dir:
             shutil.rmtree(self.workdir, ignore_errors=True)
