@@ -12,13 +12,13 @@ namespace {
 // A cut warning ends with this, so the next line starts on its own line.
 constexpr char kCutLineEnd[] = "...\n";
 
-int formatAndWrite(void (*write)(const char*, std::size_t), bool line, const char* format,
+int formatAndWrite(void (*write)(const char*, std::size_t), bool wholeLine, const char* format,
                    va_list args) {
     char buffer[kConsoleBufferBytes];
     const int formatted = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (formatted < 0) return formatted;
     std::size_t length = std::strlen(buffer);
-    if (line && formatted >= kConsoleBufferBytes) {
+    if (wholeLine && formatted >= kConsoleBufferBytes) {
         const std::size_t mark = sizeof kCutLineEnd - 1;
         const std::size_t keep = std::min(length, sizeof buffer - 1 - mark);
         std::memcpy(buffer + keep, kCutLineEnd, mark);

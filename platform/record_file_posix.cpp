@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kNotARegularFile = "not a regular file";
 constexpr const char* kExists = "the file exists, and a recording never replaces one";
-constexpr const char* kSymbolicLink = "a symbolic link, and a recording is never written through one";
+constexpr const char* kSymbolicLink =
+    "a symbolic link, and a recording is never written through one";
 
 }  // namespace
 

@@ -365,9 +365,8 @@ public:
                 continue;
             }
             const char* lineEnd = static_cast<const char*>(std::memchr(data, '\n', end - data));
-            if (!carriageReturnsEndLines(data, lineEnd == nullptr ? end : lineEnd, lineEnd != nullptr)) {
-                return false;
-            }
+            const bool ended = lineEnd != nullptr;
+            if (!carriageReturnsEndLines(data, ended ? lineEnd : end, ended)) return false;
             if (lineEnd == nullptr) {
                 partial_.append(data, end);
                 return partial_.size() <= kMaxScriptLineBytes || tooLong(number_ + 1);
