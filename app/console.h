@@ -12,7 +12,9 @@ int consoleMessage(const char* format, ...)
     ;
 
 // The same for a warning, on standard error, so standard output keeps only
-// the progress lines.
+// the progress lines. A warning is a whole line: one cut to fit ends with
+// "...\n" in place of its last kept characters, so the line after it starts
+// on a line of its own.
 int consoleWarning(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

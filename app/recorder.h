@@ -8,8 +8,9 @@
 
 #include "replay/script.h"
 
-// Opens path (truncating it) and writes the header line. False, with the
-// reason in error, when the file cannot be opened; nothing is recorded then.
+// Creates path and writes the header line. False, with the reason in error,
+// when path exists already (a file is never replaced) or cannot be created;
+// nothing is recorded then.
 // Hooks itself into the frame clock's ticks and the quit operation.
 bool startRecording(const std::string& path, std::string& error);
 

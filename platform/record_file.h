@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <string>
 
-// Opens path for writing without waiting on it (a FIFO with no reader
-// would block a plain open forever), refuses what is not a regular file,
-// and empties it. The file's descriptor, or -1 with the reason in error.
+// Creates path, a new regular file, for writing. Whatever is there already
+// is refused and left as it is: a file (an earlier recording), a symbolic
+// link, a FIFO (with no reader, opening one would wait for ever) or a
+// device. The file's descriptor, or -1 with the reason in error.
 int platformOpenRecordFile(const char* path, std::string& error);
 
 // Writes all length bytes; false with the reason in error when the system

@@ -10,33 +10,28 @@
 namespace {
 
 constexpr const char* kNotARegularFile = "not a regular file";
+constexpr const char* kExists = "the file exists, and a recording never replaces one";
+constexpr const char* kSymbolicLink =
+    "a symbolic link, and a recording is never written through one";
 
 }  // namespace
 
 int platformOpenRecordFile(const char* path, std::string& error) {
-    // A FIFO is refused by name before it is opened; the check on the open
-    // file covers one swapped in between.
+    // What is there already is named before anything is opened: a FIFO is
+    // refused rather than waited on, a file or a link rather than emptied.
     struct stat named {};
-    if (stat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
-        error = kNotARegularFile;
+    if (lstat(path, &named) == 0) {
+        error = S_ISLNK(named.st_mode) ? kSymbolicLink
+                : S_ISREG(named.st_mode) ? kExists
+                                         : kNotARegularFile;
         return -1;
     }
-    // No O_TRUNC: nothing is emptied before it is known to be a file.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // Made here or not at all: anything swapped in since is refused by the
+    // open itself, a link included, so an earlier recording is never lost.
+    const int fd =
+        open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = std::strerror(errno);
-        return -1;
-    }
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        error = kNotARegularFile;
-        close(fd);
-        return -1;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
-        error = std::strerror(errno);
-        close(fd);
+        error = errno == EEXIST ? kExists : std::strerror(errno);
         return -1;
     }
     return fd;

@@ -8,22 +8,32 @@
 #include <climits>
 #include <cstring>
 
-// Opening does not wait here: a pipe or a device opens at once or fails.
-// What opened is checked before anything is emptied.
+namespace {
+
+constexpr const char* kNotARegularFile = "not a regular file";
+constexpr const char* kExists = "the file exists, and a recording never replaces one";
+
+}  // namespace
+
+// Only a new file is recorded to: an earlier recording is never lost.
+// What is there already is named first; _O_EXCL (the system's CREATE_NEW)
+// refuses anything made since, so nothing is ever emptied. A device name
+// (NUL, CON) opens as a device, which the check after the opening refuses.
 int platformOpenRecordFile(const char* path, std::string& error) {
-    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    struct _stat64 named {};
+    if (_stat64(path, &named) == 0) {
+        error = (named.st_mode & _S_IFMT) == _S_IFREG ? kExists : kNotARegularFile;
+        return -1;
+    }
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = errno == EEXIST ? kExists : std::strerror(errno);
         return -1;
     }
     struct _stat64 opened {};
     if (_fstat64(fd, &opened) != 0 || (opened.st_mode & _S_IFMT) != _S_IFREG) {
-        error = "not a regular file";
-        _close(fd);
-        return -1;
-    }
-    if (_chsize_s(fd, 0) != 0) {
-        error = std::strerror(errno);
+        error = kNotARegularFile;
         _close(fd);
         return -1;
     }

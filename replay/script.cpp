@@ -348,9 +348,15 @@ class LineSplitter {
 public:
     explicit LineSplitter(ScriptParser& parser) : parser_(parser) {}
 
-    // False when the parser stopped, or a line is longer than the bound.
+    // False when the parser stopped, or a line is longer than the bound or
+    // holds a carriage return of its own.
     bool feed(const char* data, std::size_t size) {
         const char* end = data + size;
+        // A carriage return that ended the last piece needs this one's line feed.
+        if (crPending_ && size > 0) {
+            crPending_ = false;
+            if (*data != '\n') return loneCarriageReturn(number_ + 1);
+        }
         while (data < end) {
             // Blank lines cost a count only, however many there are.
             if (partial_.empty() && *data == '\n') {
@@ -359,6 +365,8 @@ public:
                 continue;
             }
             const char* lineEnd = static_cast<const char*>(std::memchr(data, '\n', end - data));
+            const bool ended = lineEnd != nullptr;
+            if (!carriageReturnsEndLines(data, ended ? lineEnd : end, ended)) return false;
             if (lineEnd == nullptr) {
                 partial_.append(data, end);
                 return partial_.size() <= kMaxScriptLineBytes || tooLong(number_ + 1);
@@ -377,9 +385,31 @@ public:
     }
 
     // At the end of the text: its last line, when no line end closes it.
-    bool finish() { return partial_.empty() || parser_.lastLine(++number_, partial_); }
+    bool finish() {
+        if (crPending_) return loneCarriageReturn(number_ + 1);
+        return partial_.empty() || parser_.lastLine(++number_, partial_);
+    }
 
 private:
+    // A line end is a line feed, or a carriage return and a line feed. A
+    // carriage return alone would have every later line read as part of
+    // this one (after its first word, as a comment): the reading would go
+    // on and find nothing wrong. [from, to) is one line's text in this
+    // piece, ended by its line feed when atLineFeed.
+    bool carriageReturnsEndLines(const char* from, const char* to, bool atLineFeed) {
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', to - from));
+        if (cr == nullptr) return true;
+        if (cr + 1 < to) return loneCarriageReturn(number_ + 1);
+        if (!atLineFeed) crPending_ = true;  // the next piece tells
+        return true;
+    }
+
+    bool loneCarriageReturn(std::int64_t number) {
+        return parser_.refuse(number, "a carriage return without a line feed (old Mac line ends? "
+                                      "a line ends with a line feed, or a carriage return and "
+                                      "a line feed)");
+    }
+
     bool tooLong(std::int64_t number) {
         return parser_.refuse(number, "line longer than " + std::to_string(kMaxScriptLineBytes) +
                             " bytes (no script line needs that many; is this a script?)");
@@ -388,6 +418,7 @@ private:
     ScriptParser& parser_;
     std::string partial_;
     std::int64_t number_ = 0;
+    bool crPending_ = false;  // the last piece ended in a carriage return
 };
 
 // The hooks that keep every event and checkpoint in the script's lists.

@@ -15,7 +15,9 @@
 //   # ticks 1923
 //
 // A script is read a line at a time and never held whole; a line may hold at
-// most kMaxScriptLineBytes. In a recording a last line without its line end
+// most kMaxScriptLineBytes. A line ends with a line feed, or a carriage return
+// and a line feed; a carriage return alone is refused, since the lines after
+// it would read as one comment. In a recording a last line without its line end
 // was cut short by a full disk or a kill: it is left out, and the rest reads
 // as usual.
 //

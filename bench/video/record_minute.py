@@ -69,6 +69,9 @@ def main():
         sys.exit(__doc__)
     build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.environ["THALASSOR_PROGRAM"] = os.path.join(build, "app", "thalassor")
+    # The program records to a new file only; this script's minute replaces the last.
+    if os.path.lexists(out):
+        os.remove(out)
     server = harness.XServer()
     try:
         program = harness.Program(server, env={"THALASSOR_RECORD": out}, count_frames=False)

@@ -49,4 +49,32 @@ TEST(ConsoleWarning, GoesToStandardErrorAndLeavesStandardOutputAlone) {
     EXPECT_EQ(err.text(), "thalassor: warning: 100% odd\n");
 }
 
+TEST(ConsoleWarning, CutToFitStillEndsItsLine) {
+    // Warnings and progress lines share a terminal: a cut warning without
+    // its line end would run on into the next ("...AAALoading texture").
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"far longer than the buffer", std::string(3000, 'A') + "\n",
+         std::string(kConsoleBufferBytes - 5, 'A') + "...\n"},
+        {"one character too long", std::string(kConsoleBufferBytes - 1, 'A') + "\n",
+         std::string(kConsoleBufferBytes - 5, 'A') + "...\n"},
+        {"just fitting", std::string(kConsoleBufferBytes - 2, 'A') + "\n",
+         std::string(kConsoleBufferBytes - 2, 'A') + "\n"},
+    };
+    for (const Case& c : cases) {
+        StdoutCapture err(stderr);
+        const int n = consoleWarning("%s", c.text.c_str());
+        consoleWarning("next\n");
+        EXPECT_EQ(err.text(), c.written + "next\n") << c.name;
+        EXPECT_EQ(n, static_cast<int>(c.text.size())) << c.name;
+    }
+    StdoutCapture err(stderr);
+    consoleWarning("%c%s\n", '\0', std::string(3000, 'A').c_str());
+    EXPECT_EQ(err.text(), "...\n") << "cut at a NUL in an argument";
+}
+
 }  // namespace

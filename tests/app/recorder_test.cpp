@@ -276,6 +276,7 @@ TEST_F(Recorder, EveryQuitPathClosesTheRecordingOnce) {
     };
     for (const Case& c : cases) {
         fresh();
+        std::remove(path.c_str());  // each case records anew
         std::string error;
         ASSERT_TRUE(startRecording(path, error)) << error;
         frame();
@@ -353,11 +354,46 @@ TEST_F(Recorder, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     EXPECT_TRUE(S_ISFIFO(named.st_mode)) << "the FIFO is left as it was";
 }
 
-TEST_F(Recorder, ARegularFileIsEmptiedFirst) {
+// A recording goes to a new file only: an earlier recording (or any file)
+// named by mistake, directly or through a link, is left as it was.
+TEST_F(Recorder, AnExistingFileOrLinkIsRefusedAndKeptByteForByte) {
+    const std::string old = "# thalassor recording 1\n# size 640 480\n17 keyboard 119\n" +
+                            std::string(10000, 'x') + "\n";
+    const std::string target = dir.file("earlier.txt");
     {
-        std::ofstream old(path, std::ios::binary);
-        old << std::string(10000, 'x');
+        std::ofstream out(target, std::ios::binary);
+        out << old;
     }
+    const std::string link = dir.file("link.txt");
+    const std::string dangling = dir.file("dangling.txt");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << std::strerror(errno);
+    ASSERT_EQ(symlink(dir.file("nothing-here.txt").c_str(), dangling.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"an earlier recording", target, "the file exists, and a recording never replaces one"},
+        {"a link to it", link, "a symbolic link, and a recording is never written through one"},
+        {"a link to nothing", dangling,
+         "a symbolic link, and a recording is never written through one"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(startRecording(c.path, error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_FALSE(recordingActive()) << c.name;
+        EXPECT_EQ(quitHandler, countQuit) << c.name;
+        EXPECT_EQ(frameClockHooks.tickRan, nullptr) << c.name;
+        session();
+        finishRecording();
+        EXPECT_EQ(readAll(target), old) << c.name;
+    }
+    EXPECT_FALSE(std::ifstream(dir.file("nothing-here.txt")).good())
+        << "nothing is made where a link points";
+    // A new file beside them is recorded to as usual.
+    fresh();
     std::string error;
     ASSERT_TRUE(startRecording(path, error)) << error;
     finishRecording();

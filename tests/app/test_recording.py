@@ -233,9 +233,9 @@ class QuitPaths(RecordingTest):
             ("menu Exit", lambda p: p.choose_from_menu(0), ("menu", [0])),
             ("window closed", close_window, None),
         ]
-        for name, leave, last_event in ways:
+        for number, (name, leave, last_event) in enumerate(ways):
             with self.subTest(way=name):
-                path = os.path.join(self.dir, "quit-%d.txt" % len(name))
+                path = os.path.join(self.dir, "quit-%d.txt" % number)  # a new file each
                 program = self.start(path)
                 program.key("Tab")
                 program.after_frames(60)  # past the first checkpoint
@@ -285,6 +285,27 @@ class RecordingFaults(RecordingTest):
                          ["Cannot record to %s: not a regular file; running without a recording"
                           % path])
         self.assertEqual(program.stdout(), harness.CONSOLE_OK)
+
+    def test_an_existing_file_or_link_is_kept_and_the_program_runs_on(self):
+        # An earlier recording named again by mistake is not lost.
+        earlier = os.path.join(self.dir, "earlier.txt")
+        with open(earlier, "wb") as f:
+            f.write(b"# thalassor recording 1\n# size 640 480\n17 keyboard 119\n\xff no text\n")
+        with open(earlier, "rb") as f:
+            old = f.read()
+        link = os.path.join(self.dir, "link.txt")
+        os.symlink(earlier, link)
+        cases = [(earlier, "the file exists, and a recording never replaces one"),
+                 (link, "a symbolic link, and a recording is never written through one")]
+        for path, reason in cases:
+            with self.subTest(reason):
+                program = self.run_on_and_quit(path)
+                self.assertEqual(self.recorder_lines(program),
+                                 ["Cannot record to %s: %s; running without a recording"
+                                  % (path, reason)])
+                self.assertEqual(program.stdout(), harness.CONSOLE_OK)
+                with open(earlier, "rb") as f:
+                    self.assertEqual(f.read(), old, "the earlier file, byte for byte")
 
     def test_without_the_variable_or_with_it_empty_nothing_is_written(self):
         for env in (None, ""):

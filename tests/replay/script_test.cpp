@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 #include <string>
 
 #include "app/scene_state.h"
@@ -13,6 +14,7 @@
 #include "replay/state_hash.h"
 #include "replay/world_json.h"
 #include "sim/world.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
@@ -222,6 +224,93 @@ TEST(LineLength, ALineOfTheBoundReadsAndALongerOneIsRefusedWithItsNumber) {
                                     "\n" + std::string(1 << 20, '7') + "\n0 keyboard 1\n"}) {
         const std::string error = refusal(text);
         EXPECT_EQ(error.rfind("t:2: line longer than 4096 bytes", 0), 0u) << error;
+    }
+}
+
+// A recording as the recorder writes it, with a line end of choice.
+std::string recordingWith(const std::string& lineEnd) {
+    std::string text = recordingHeaderLine() + sizeLine(640, 480) + "17 keyboard 119\n" +
+                       "# a remark\n" + "\n" + checkpointLine(50, 0xbc1c8c6cb1768e3du) +
+                       "55 keyboard 27\n" + ticksLine(55);
+    std::string out;
+    for (char c : text) out += c == '\n' ? lineEnd : std::string(1, c);
+    return out;
+}
+
+TEST(LineEnds, ACarriageReturnWithoutALineFeedIsRefusedWithItsLine) {
+    // Read as a space, a lone carriage return would leave a whole file with
+    // old Mac line ends one line: a recording's header, then a comment.
+    const std::string endless = "0 keyboard 119\r" + std::string(kMaxScriptLineBytes, '#');
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"a recording with carriage returns only", recordingWith("\r"), "t:1: "},
+        {"a script with carriage returns only", "0 keyboard 119\r5 keyboard 27\r", "t:1: "},
+        {"one inside a line", "0 keyboard 119\n5 keyboard\r27\n", "t:2: "},
+        {"one after a comment", "# hold w\rand more\n0 keyboard 119\n", "t:1: "},
+        {"one on a line of its own", "0 keyboard 119\n\r0 keyboard 27\n", "t:2: "},
+        {"one that ends the text", "0 keyboard 119\n5 keyboard 27\r", "t:2: "},
+        {"one that ends a recording's last line", recordingHeaderLine() + "0 display\r", "t:2: "},
+        {"one before the length bound", endless, "t:1: "},
+    };
+    for (const Case& c : cases) {
+        const std::string error = refusal(c.text);
+        EXPECT_EQ(error, std::string(c.where) +
+                             "a carriage return without a line feed (old Mac line ends? a line "
+                             "ends with a line feed, or a carriage return and a line feed)")
+            << c.name;
+    }
+}
+
+TEST(LineEnds, ACarriageReturnAndALineFeedEndALineAsALineFeedDoes) {
+    const ReplayScript unix = parsed(recordingWith("\n"));
+    ASSERT_EQ(unix.checkpoints.size(), 1u);
+    EXPECT_EQ(contentOf(parsed(recordingWith("\r\n"))), contentOf(unix));
+    EXPECT_EQ(parsed("0 keyboard 119\r\n\r\n5 keyboard 27\r\n").events.size(), 2u);
+}
+
+// Read from a file, the text comes in pieces of 64 KiB: a line end split
+// between two pieces is one line end, and a lone carriage return at the end
+// of a piece is refused.
+TEST(LineEnds, ALineEndSplitBetweenTwoPiecesOfTheFileIsOne) {
+    TempDir dir;
+    const std::string path = dir.file("script.txt");
+    const std::size_t piece = 65536;
+    // Blank lines up to where the next line's carriage return is the piece's
+    // last byte.
+    const std::string key = "0 keyboard 119";
+    const std::string before = std::string(piece - key.size() - 1, '\n') + key + "\r";
+    ASSERT_EQ(before.size(), piece);
+    struct Case {
+        const char* name;
+        std::string after;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"its line feed in the next piece", "\n5 keyboard 27\n", true},
+        {"another line in the next piece", "5 keyboard 27\n", false},
+        {"nothing after it", "", false},
+    };
+    const auto line = static_cast<std::int64_t>(before.size() - key.size());
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << before << c.after;
+        }
+        ReplayScript script;
+        std::string error;
+        EXPECT_EQ(readReplayScript(path, script, error), c.reads) << c.name;
+        if (c.reads) {
+            EXPECT_EQ(script.events.size(), 2u) << c.name;
+        } else {
+            EXPECT_EQ(error.rfind(path + ":" + std::to_string(line) +
+                                      ": a carriage return without a line feed", 0),
+                      0u)
+                << c.name << ": " << error;
+        }
     }
 }
 

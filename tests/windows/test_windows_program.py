@@ -1,7 +1,7 @@
 """What is Windows' own about the Windows program, run under Wine on a
 private Xvfb: its console lines in the console of the prompt that started
-it, a start with no console at all (as from the desktop), and the timer
-resolution it asks for at start and gives back at exit.
+it, a start with no console at all (as from the desktop), the recording's
+file, and the timer resolution it asks for at start and gives back at exit.
 
 Run one group:  python3 test_windows_program.py GROUP
 With the variables of tests/app/test_program.py (THALASSOR_LAUNCHER set),
@@ -9,8 +9,10 @@ and THALASSOR_CONSOLE_PROBE naming console_probe.exe."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -70,6 +72,40 @@ class NoConsole(unittest.TestCase):
         run.key("0")
         self.assertEqual(run.wait_exit(60), 0, run.stderr())
         self.assertEqual(run.stdout(), "exit status 0\n")
+
+
+class Recording(unittest.TestCase):
+    """The recording's file through Windows' own file calls: made new, and an
+    existing file left as it was."""
+
+    def test_a_new_file_is_recorded_and_an_existing_one_is_kept(self):
+        server = harness.XServer()
+        self.addCleanup(server.stop)
+        workdir = tempfile.mkdtemp(prefix="thalassor-win-rec-")
+        self.addCleanup(shutil.rmtree, workdir, True)
+        earlier = b"# thalassor recording 1\r\n17 keyboard 119\r\n"
+        with open(os.path.join(workdir, "earlier.txt"), "wb") as f:
+            f.write(earlier)
+        cases = [("new.txt", None),
+                 ("earlier.txt", "the file exists, and a recording never replaces one")]
+        for name, refusal in cases:
+            with self.subTest(name):
+                program = harness.Program(server, workdir=workdir, env={"THALASSOR_RECORD": name},
+                                          count_frames=False)
+                self.addCleanup(program.stop)
+                program.shown()
+                program.key("Escape")
+                self.assertEqual(program.wait_exit(60), 0, program.stderr())
+                lines = [l for l in program.stderr().splitlines() if l.startswith("Cannot record")]
+                with open(os.path.join(workdir, name), "rb") as f:
+                    written = f.read()
+                if refusal:
+                    self.assertEqual(lines, ["Cannot record to %s: %s; running without a recording"
+                                             % (name, refusal)])
+                    self.assertEqual(written, earlier, "the earlier file, byte for byte")
+                else:
+                    self.assertEqual(lines, [])
+                    self.assertTrue(written.startswith(b"# thalassor recording 1\n# size "), written)
 
 
 class TimerResolution(unittest.TestCase):

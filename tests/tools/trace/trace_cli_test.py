@@ -442,6 +442,52 @@ class TornRecordings(unittest.TestCase):
         self.assertEqual(json.loads(r.stdout.splitlines()[-1])["controls"]["moveForward"], 1)
 
 
+class LineEnds(unittest.TestCase):
+    """A file with old Mac line ends (carriage returns alone) would read as
+    its first line with the rest a comment: refused with the file, the line
+    and why. A carriage return and a line feed end a line as a line feed does."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(RECORDING, "rb") as f:
+            cls.text = f.read()
+
+    def run_file(self, args, text):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "script.txt")
+            with open(path, "wb") as f:
+                f.write(text)
+            return run([*args, path]), os.fsencode(path)
+
+    def test_a_carriage_return_without_a_line_feed_is_refused_with_the_file_and_line(self):
+        script = b"# hold w\n0 keyboard 119\n200 keyboard 27\n"
+        cases = [
+            # (what, arguments, text, line)
+            ("a recording, verified", ["--verify"], self.text.replace(b"\n", b"\r"), 1),
+            ("a recording, traced", ["--every", "500"], self.text.replace(b"\n", b"\r"), 1),
+            ("a recording longer than a line may be", ["--verify"],
+             (self.text * 3).replace(b"\n", b"\r"), 1),
+            ("a script", [], script.replace(b"\n", b"\r"), 1),
+            ("a script longer than a line may be", [], b"0 keyboard 119\r" * 400, 1),
+            ("one inside a line", [], script.replace(b"keyboard 119", b"keyboard\r119"), 2),
+        ]
+        for what, args, text, line in cases:
+            with self.subTest(what):
+                r, path = self.run_file(args, text)
+                self.assertEqual((r.returncode, r.stdout), (2, b""), r.stderr)
+                self.assertIn(path + b":%d: a carriage return without a line feed (old Mac line "
+                              b"ends?" % line, r.stderr)
+
+    def test_carriage_returns_with_line_feeds_read_as_line_feeds(self):
+        for args in (["--verify"], ["--every", "500"]):
+            with self.subTest(args=args):
+                want, _ = self.run_file(args, self.text)
+                r, _ = self.run_file(args, self.text.replace(b"\n", b"\r\n"))
+                self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                 (want.returncode, want.stdout, want.stderr))
+                self.assertEqual(want.returncode, 0, want.stderr)
+
+
 @unittest.skipIf(LAUNCHER, "peak memory and special files are the native build's")
 class BoundedReading(unittest.TestCase):
     """Memory stays bounded by what the replay needs, whatever the input's
