@@ -341,6 +341,8 @@ std::vector<WindowVertex> windowVertices;
 
 // Whether no whole number lies in [low, high], for a span of less than one
 // and within float's whole numbers; a NaN never says so.
+constexpr int kFewCentres = 4;
+
 bool holdsNoWholeNumber(float low, float high) {
     if (!(high - low < 1.0f && std::fabs(high) < 4.0e6f)) return false;
     float below = static_cast<float>(static_cast<int>(high));
@@ -358,11 +360,64 @@ float greatest(float a, float b, float c) {
     return ab > c ? ab : c;
 }
 
+// std::floor and std::ceil are library calls here.
+int floorOf(float v) {
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i));
+}
+int ceilingOf(float v) {
+    const int i = static_cast<int>(v);
+    return i + (v > static_cast<float>(i));
+}
+
+// Whether no pixel centre of the box [lowX, highX] x [lowY, highY] (the
+// triangle's, margins included) lies inside the triangle or within the
+// margin of its edges, for a box of few centres; a larger one, a triangle of
+// no area (whose rounding by the driver cannot be foreseen) or a NaN is
+// never said to hold none. Each edge's margin is scaled by its length in
+// the larger measure |dx| + |dy|, so it is at least the margin as a
+// distance.
+bool coversNoPixelCentre(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, float lowX,
+                         float highX, float lowY, float highY, float margin) {
+    if (!(std::fabs(lowX) < 4.0e6f && std::fabs(highX) < 4.0e6f && std::fabs(lowY) < 4.0e6f &&
+          std::fabs(highY) < 4.0e6f)) {
+        return false;
+    }
+    const int x0 = ceilingOf(lowX), x1 = floorOf(highX);
+    const int y0 = ceilingOf(lowY), y1 = floorOf(highY);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kFewCentres) return false;
+    const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (!(area != 0.0f)) return false;
+    // Counter-clockwise edges: the inside is to the left of each.
+    const WindowVertex& p = a;
+    const WindowVertex& q = area > 0.0f ? b : c;
+    const WindowVertex& r = area > 0.0f ? c : b;
+    const float edges[3][4] = {{p.x, p.y, q.x - p.x, q.y - p.y},
+                               {q.x, q.y, r.x - q.x, r.y - q.y},
+                               {r.x, r.y, p.x - r.x, p.y - r.y}};
+    float slack[3];
+    for (int e = 0; e < 3; ++e) slack[e] = margin * (std::fabs(edges[e][2]) + std::fabs(edges[e][3]));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            bool inside = true;
+            for (int e = 0; e < 3 && inside; ++e) {
+                const float* edge = edges[e];
+                const float side = edge[2] * (static_cast<float>(y) - edge[1]) -
+                                   edge[3] * (static_cast<float>(x) - edge[0]);
+                inside = side >= -slack[e];
+            }
+            if (inside) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // A triangle with every vertex in front of the eye gives ES 2 no fragment
-// when it is clearly turned away (and faces are culled) or when its window
-// box holds no pixel centre, yet it costs ES 2 its set-up all the same. The
+// when it is clearly turned away (and faces are culled) or when no pixel
+// centre lies inside it (its window box holds none, or a small box holds
+// none the triangle covers), yet it costs ES 2 its set-up all the same. The
 // margins cover the driver's own rounding of the window position, so only
 // what surely draws nothing is dropped.
 std::size_t keepDrawnTriangles(const StreamVertex* vertices, std::size_t vertexCount,
@@ -402,6 +457,7 @@ std::size_t keepDrawnTriangles(const StreamVertex* vertices, std::size_t vertexC
             const float lowY = least(a.y, b.y, c.y) - kMargin;
             const float highY = greatest(a.y, b.y, c.y) + kMargin;
             if (holdsNoWholeNumber(lowY, highY)) continue;
+            if (coversNoPixelCentre(a, b, c, lowX, highX, lowY, highY, kMargin)) continue;
         }
         out[kept++] = indices[i];
         out[kept++] = indices[i + 1];

@@ -59,14 +59,20 @@ MatrixStack& currentStack() {
     }
 }
 
+// Between glBegin and glEnd OpenGL allows only the calls that specify
+// vertices; any other is an error that changes nothing. A flush or a read
+// there would take the primitive's first vertices from it.
+bool refuseInBegin() {
+    if (!theLayer.inBegin) return false;
+    setError(GL_INVALID_OPERATION);
+    return true;
+}
+
 // Commands that OpenGL forbids between glBegin and glEnd, and that the
 // layer does not record into display lists.
 bool refuseInBeginOrList(const char* what) {
     Layer& l = theLayer;
-    if (l.inBegin) {
-        setError(GL_INVALID_OPERATION);
-        return true;
-    }
+    if (refuseInBegin()) return true;
     if (l.compiling) {
         unsupported(GL_INVALID_OPERATION, what);
         return true;
@@ -356,8 +362,9 @@ void replayTriangles(const DisplayList& list, const ListRun& run) {
     if (kept != 0) appendKeptIndices(replayedKept.data(), kept);
 }
 
+void takeCurrentValues(const DisplayList& list);
+
 void callList(const DisplayList& list) {
-    Attribs& a = theLayer.attribs;
     const std::size_t count = list.vertices.size();
     if (list.runs.size() == 1 && list.runs.front().primitive == GL_TRIANGLES) {
         // The usual list, of triangles alone, straight into the stream.
@@ -376,6 +383,12 @@ void callList(const DisplayList& list) {
             appendIndices(run.indices.data(), run.indices.size());
         }
     }
+    takeCurrentValues(list);
+}
+
+// The current values a list leaves behind.
+void takeCurrentValues(const DisplayList& list) {
+    Attribs& a = theLayer.attribs;
     if ((list.setsCurrent & kRecordedNormal) != 0) std::memcpy(a.normal, list.finalNormal, sizeof a.normal);
     if ((list.setsCurrent & kRecordedTexCoord) != 0) {
         std::memcpy(a.texCoord, list.finalTexCoord, sizeof a.texCoord);
@@ -620,6 +633,7 @@ void glEnable(GLenum cap) { setCapability(cap, true); }
 void glDisable(GLenum cap) { setCapability(cap, false); }
 
 GLenum glGetError(void) {
+    if (refuseInBegin()) return GL_NO_ERROR;
     const GLenum e = theLayer.error;
     theLayer.error = GL_NO_ERROR;
     return e;
@@ -627,7 +641,7 @@ GLenum glGetError(void) {
 
 const GLubyte* glGetString(GLenum name) {
     Layer& l = theLayer;
-    if (!l.attached) return nullptr;
+    if (refuseInBegin() || !l.attached) return nullptr;
     if (name == GL_VERSION) return reinterpret_cast<const GLubyte*>(l.versionText.data());
     if (name == GL_EXTENSIONS) return reinterpret_cast<const GLubyte*>("");
     if (name == GL_VENDOR || name == GL_RENDERER) return l.es.GetString(name);
@@ -638,6 +652,7 @@ const GLubyte* glGetString(GLenum name) {
 void glGetIntegerv(GLenum pname, GLint* params) {
     Layer& l = theLayer;
     const PixelStore& p = l.pixelStore;
+    if (refuseInBegin()) return;
     switch (pname) {
         case GL_VIEWPORT: std::memcpy(params, l.attribs.viewport, sizeof l.attribs.viewport); return;
         case GL_MAX_TEXTURE_SIZE: *params = l.maxTextureSize; return;
@@ -669,6 +684,7 @@ void glGetIntegerv(GLenum pname, GLint* params) {
 void glGetFloatv(GLenum pname, GLfloat* params) {
     Layer& l = theLayer;
     const Attribs& a = l.attribs;
+    if (refuseInBegin()) return;
     switch (pname) {
         case GL_MODELVIEW_MATRIX: std::memcpy(params, l.modelview.matrices.back().m, 16 * sizeof(float)); return;
         case GL_PROJECTION_MATRIX: std::memcpy(params, l.projection.matrices.back().m, 16 * sizeof(float)); return;
@@ -710,6 +726,7 @@ void glPopAttrib(void) {
 
 void glPushClientAttrib(GLbitfield mask) {
     Layer& l = theLayer;
+    if (refuseInBegin()) return;
     if (static_cast<int>(l.clientAttribStack.size()) >= kClientAttribStackDepth) {
         setError(GL_STACK_OVERFLOW);
         return;
@@ -721,6 +738,7 @@ void glPushClientAttrib(GLbitfield mask) {
 
 void glPopClientAttrib(void) {
     Layer& l = theLayer;
+    if (refuseInBegin()) return;
     if (l.clientAttribStack.empty()) {
         setError(GL_STACK_UNDERFLOW);
         return;
@@ -730,7 +748,7 @@ void glPopClientAttrib(void) {
 }
 
 void glFinish(void) {
-    if (!theLayer.attached) return;
+    if (refuseInBegin() || !theLayer.attached) return;
     flushStream();
     theLayer.es.Finish();
 }
@@ -738,7 +756,7 @@ void glFinish(void) {
 // The layer holds draws back to merge them; a window whose buffer swap the
 // layer never sees sends them by this before it shows the frame.
 void glFlush(void) {
-    if (!theLayer.attached) return;
+    if (refuseInBegin() || !theLayer.attached) return;
     flushStream();
     theLayer.es.Flush();
 }
@@ -746,6 +764,7 @@ void glFlush(void) {
 // ---- Buffers and fragments ----
 
 void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
+    if (refuseInBegin()) return;
     float* c = theLayer.attribs.clearColour;
     c[0] = clamp01(red);
     c[1] = clamp01(green);
@@ -819,7 +838,7 @@ void glShadeModel(GLenum mode) {
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                   GLvoid* pixels) {
     Layer& l = theLayer;
-    if (!l.attached) return;
+    if (refuseInBegin() || !l.attached) return;
     const PixelStore& p = l.pixelStore;
     if (format != GL_RGBA || type != GL_UNSIGNED_BYTE || p.packRowLength != 0 || p.packSkipRows != 0 ||
         p.packSkipPixels != 0 || p.packSwapBytes != 0) {
@@ -834,6 +853,7 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
 
 void glPixelStorei(GLenum pname, GLint param) {
     PixelStore& p = theLayer.pixelStore;
+    if (refuseInBegin()) return;
     const bool alignment = pname == GL_UNPACK_ALIGNMENT || pname == GL_PACK_ALIGNMENT;
     if ((alignment && param != 1 && param != 2 && param != 4 && param != 8) || param < 0) {
         setError(GL_INVALID_VALUE);
@@ -940,12 +960,15 @@ void glEnd(void) {
     }
     if (!l.attached) return;
     Stream& stream = l.stream;
-    decompose(l.beginMode, static_cast<std::uint32_t>(stream.vertexCount - l.primitiveStart), scratchIndices);
+    // Nothing between glBegin and here may send the stream; were it sent all
+    // the same, the primitive is what is left of it, never a negative count.
+    const std::size_t start = l.primitiveStart < stream.vertexCount ? l.primitiveStart : stream.vertexCount;
+    decompose(l.beginMode, static_cast<std::uint32_t>(stream.vertexCount - start), scratchIndices);
     if (scratchIndices.empty()) {
-        stream.vertexCount = l.primitiveStart;
+        stream.vertexCount = start;
         return;
     }
-    stream.reservedAt = l.primitiveStart;
+    stream.reservedAt = start;
     appendIndices(scratchIndices.data(), scratchIndices.size());
 }
 
@@ -1043,11 +1066,19 @@ void glCallList(GLuint list) {
         unsupported(GL_INVALID_OPERATION, "glCallList inside a display list");
         return;
     }
+    const auto found = l.lists.find(list);
     if (l.inBegin) {
-        setError(GL_INVALID_OPERATION);
+        // Allowed, as the calls it holds are: a list of current values alone
+        // sets them; one of whole primitives would put its vertices into this
+        // one, which the layer does not provide.
+        if (found == l.lists.end()) return;
+        if (!found->second.vertices.empty()) {
+            unsupported(GL_INVALID_OPERATION, "glCallList of primitives between glBegin and glEnd");
+            return;
+        }
+        takeCurrentValues(found->second);
         return;
     }
-    const auto found = l.lists.find(list);
     if (found == l.lists.end() || !l.attached) return;
     // A frame's run of list replays is the longest stretch of the main
     // thread's work: what precedes it goes to the rasteriser first, to be
@@ -1104,6 +1135,7 @@ void glLightModelfv(GLenum pname, const GLfloat* params) {
 }
 
 void glLightModeli(GLenum pname, GLint param) {
+    if (refuseInBegin()) return;
     if (pname == GL_LIGHT_MODEL_AMBIENT) {
         setError(GL_INVALID_ENUM);
         return;
@@ -1241,6 +1273,7 @@ void glTexParameteri(GLenum target, GLenum pname, GLint param) {
 
 void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params) {
     Layer& l = theLayer;
+    if (refuseInBegin()) return;
     const bool width = pname == GL_TEXTURE_WIDTH;
     if (!width && pname != GL_TEXTURE_HEIGHT) {
         unsupported(GL_INVALID_ENUM, "glGetTexLevelParameteriv other than a width or height");

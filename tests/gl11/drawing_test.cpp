@@ -146,7 +146,8 @@ TEST_F(Gl11Drawing, CulledReplaysLightEveryVertexTheyDraw) {
 
 // Small unlit triangles given in window coordinates of a viewport that does
 // not start at the corner: those that hold a pixel centre draw it, even at
-// the very edge of their box; one that holds none gives ES 2 nothing.
+// the very edge of their box or of a long side; one that holds none, even
+// with centres in its box, gives ES 2 nothing.
 TEST_F(Gl11Drawing, OnlyTrianglesHoldingNoPixelCentreAreLeftOut) {
     struct Case {
         const char* what;
@@ -162,6 +163,11 @@ TEST_F(Gl11Drawing, OnlyTrianglesHoldingNoPixelCentreAreLeftOut) {
          {{23.45f, 40.1f}, {23.55f, 40.1f}, {23.5f, 40.9f}}, {23, 40}},
         {"between four centres", {{25.6f, 25.6f}, {26.4f, 25.6f}, {26.0f, 26.4f}}, {-1, -1}},
         {"between two columns of centres", {{35.55f, 20.0f}, {36.45f, 20.0f}, {36.0f, 30.0f}}, {-1, -1}},
+        {"a centre just inside the long side", {{20.2f, 30.2f}, {20.81f, 30.2f}, {20.2f, 30.81f}}, {20, 30}},
+        {"a centre in its box, just beyond the long side",
+         {{30.2f, 20.2f}, {30.75f, 20.2f}, {30.2f, 20.75f}}, {-1, -1}},
+        {"a sliver across a box of four centres, between them",
+         {{40.0f, 40.2f}, {42.0f, 42.2f}, {42.0f, 42.3f}}, {-1, -1}},
     };
     constexpr int kLeft = 8, kBottom = 4, kWidth = 48, kHeight = 56;
     glViewport(kLeft, kBottom, kWidth, kHeight);
