@@ -5,6 +5,8 @@ manual pages (rendered without a warning, and holding their program's
 --help text word for word), and the installed command that starts the
 program in its data directory."""
 
+import contextlib
+import glob
 import gzip
 import os
 import re
@@ -27,9 +29,58 @@ def run(args, **kwargs):
                           **kwargs)
 
 
+# What an install from a build folder leaves there for its uninstall target:
+# the manifests of the files and the record of the directories it made.
+INSTALL_RECORDS = ("install_manifest*.txt", "install_made_dirs.txt")
+
+
+def build_install_records():
+    """The build folder's install records: {name: contents}."""
+    build = os.environ["THALASSOR_BUILD_DIR"]
+    records = {}
+    for pattern in INSTALL_RECORDS:
+        for path in glob.glob(os.path.join(build, pattern)):
+            with open(path, "rb") as f:
+                records[os.path.basename(path)] = f.read()
+    return records
+
+
+_keeping = []
+
+
+@contextlib.contextmanager
+def own_install_records():
+    """Inside, installs from the build folder write their records and the
+    uninstall target reads them as usual; afterwards the build folder's
+    records are what they were, so that a test's install into a scratch tree
+    never becomes what `uninstall` would remove. Nested, the outermost
+    restores."""
+    if _keeping:
+        yield
+        return
+    build = os.environ["THALASSOR_BUILD_DIR"]
+    saved = build_install_records()
+    _keeping.append(True)
+    try:
+        yield
+    finally:
+        _keeping.pop()
+        for name in build_install_records():
+            os.remove(os.path.join(build, name))
+        for name, data in saved.items():
+            with open(os.path.join(build, name), "wb") as f:
+                f.write(data)
+
+
 def cmake_install(prefix, destdir=None, component=None):
     """`cmake --install` of the build in THALASSOR_BUILD_DIR (with
-    CMAKE_COMMAND) to prefix, staged under destdir when given."""
+    CMAKE_COMMAND) to prefix, staged under destdir when given. The build's
+    own install records are left as they were (own_install_records)."""
+    with own_install_records():
+        _cmake_install(prefix, destdir, component)
+
+
+def _cmake_install(prefix, destdir, component):
     env = dict(os.environ)
     if destdir:
         env["DESTDIR"] = destdir
