@@ -10,8 +10,12 @@
 #   script_help FILE                        print FILE's opening comment, its
 #                                           help text
 #   project_version BUILD                   the version BUILD was configured with
-#   pack_zip BUILD NAME                     zip BUILD/zip/NAME into dist/NAME.zip,
-#                                           the same bytes from the same sources
+#   source_date                             the sources' date, in seconds since
+#                                           1970: SOURCE_DATE_EPOCH when set, else
+#                                           the last commit's (now without git)
+#   pack_zip BUILD NAME [DIR]               zip BUILD/zip/NAME into DIR/NAME.zip
+#                                           (DIR: dist/), the same bytes from the
+#                                           same sources
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}" in
     -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
@@ -37,14 +41,23 @@ project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
 
-# Fixed times (the last commit's) and no extra attributes, so the same
+source_date() {
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    echo "$SOURCE_DATE_EPOCH"
+  else
+    git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s
+  fi
+}
+
+# Fixed times (the sources' date) and no extra attributes, so the same
 # sources make the same zip.
 pack_zip() {
-  local build="$1" name="$2" when
-  when="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+  local build="$1" name="$2" dist="${3:-$root/dist}" when
+  when="$(source_date)"
   find "$build/zip" -exec touch -h -d "@$when" {} +
-  mkdir -p "$root/dist"
-  rm -f "$root/dist/$name.zip"
-  (cd "$build/zip" && TZ=UTC zip -q -X -r "$root/dist/$name.zip" "$name")
-  echo "Wrote dist/$name.zip"
+  mkdir -p "$dist"
+  dist="$(cd "$dist" && pwd)"
+  rm -f "$dist/$name.zip"
+  (cd "$build/zip" && TZ=UTC zip -q -X -r "$dist/$name.zip" "$name")
+  echo "Wrote ${dist#"$root"/}/$name.zip"
 }
