@@ -13,6 +13,10 @@
 #   source_date                             the sources' date, in seconds since
 #                                           1970: SOURCE_DATE_EPOCH when set, else
 #                                           the last commit's (now without git)
+#   find_root                               set as_root to what runs a command as
+#                                           root (nothing as root; sudo where it
+#                                           serves), or fail with why_no_root and
+#                                           what_to_do set
 #   pack_zip BUILD NAME [DIR]               zip BUILD/zip/NAME into DIR/NAME.zip
 #                                           (DIR: dist/), the same bytes from the
 #                                           same sources
@@ -39,6 +43,30 @@ script_help() {
 
 project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
+}
+
+# sudo serves when it needs no password, or can ask for it on a terminal
+# and then lets the user in; otherwise the caller says in one line what
+# needed root and what to do, rather than leave the user with sudo's words.
+find_root() {
+  as_root=()
+  why_no_root=""
+  what_to_do=""
+  [ "$(id -u)" -ne 0 ] || return 0
+  if ! command -v sudo >/dev/null 2>&1; then
+    why_no_root="sudo is not installed"
+    what_to_do="run this as root, or install sudo with the right to use it"
+  elif sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; then
+    as_root=(sudo)
+    return 0
+  elif [ -t 0 ]; then
+    why_no_root="sudo does not let $(id -un 2>/dev/null || id -u) run commands as root"
+    what_to_do="run this as root, or as a user sudo lets in"
+  else
+    why_no_root="sudo needs a password and there is no terminal to ask for it on"
+    what_to_do="run this as root, or on a terminal"
+  fi
+  return 1
 }
 
 source_date() {

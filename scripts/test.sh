@@ -12,7 +12,9 @@
 # long soak, no build-twice check (the tests labelled slow), no fuzzing and no
 # package. The three builds' other tests and the Windows stage still run.
 # THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out, THALASSOR_SKIP_WEB=1
-# the web stage.
+# the web stage, THALASSOR_SKIP_PIUPARTS=1 the package's piuparts test (which
+# is left out anyway where root cannot be had). A stage's line names what it
+# left out.
 #
 # Run as root, the sanitizer build is made and tested as the user nobody, so
 # that the suite is known to pass for an ordinary user as well (from a copy
@@ -87,7 +89,10 @@ stage() {
   # ctest's own count, so the line says how many tests the stage ran.
   local counts
   counts="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | paste -sd ';' - || true)"
-  echo "== test.sh: $name: passed in $((SECONDS - start)) s${counts:+ ($counts)}"
+  # What a stage's scripts left out ("package-deb.sh: piuparts left out: ...").
+  local notes
+  notes="$(sed -n 's/^[a-z-]*\.sh: \(.* left out\)/\1/p' "$log" | paste -sd ';' - || true)"
+  echo "== test.sh: $name: passed in $((SECONDS - start)) s${counts:+ ($counts)}${notes:+; $notes}"
 }
 
 # Tests and benchmarks are asked for by name: run.sh configures build/
@@ -175,7 +180,9 @@ web_build() {
 
 # The Debian package: built, checked by lintian and tested as installed.
 debian_package() {
-  "$root/scripts/package-deb.sh" --test
+  local options=(--test)
+  [ "${THALASSOR_SKIP_PIUPARTS:-0}" != 1 ] || options+=(--no-piuparts)
+  "$root/scripts/package-deb.sh" "${options[@]}"
 }
 
 # One guarded line per stage: a slow stage is left out by --quick, one that

@@ -24,6 +24,8 @@ line="${{FAKE_AS:+[as $FAKE_AS, HOME=$HOME] }}{name} $*"
 echo "$line" >> "$FAKE_LOG"
 echo "chatter of $line"
 if [ -n "${{FAKE_FAIL:-}}" ] && [[ "$line" == *"$FAKE_FAIL"* ]]; then exit 3; fi
+# FAKE_NOTE: a line the script it names says, as of what it left out.
+if [ "${{FAKE_NOTE%%: *}}" = "{name}" ]; then echo "$FAKE_NOTE"; fi
 exit 0
 '''
 
@@ -106,6 +108,11 @@ CASES = [
     (["--quick"], None, 0, QUICK[:11], {"THALASSOR_SKIP_WEB": "1"}),
     ([], None, 0, FULL[:11] + FULL[12:], {"THALASSOR_SKIP_WEB": "1"}),
     ([], None, 0, FULL[:10] + FULL[12:], {"THALASSOR_SKIP_WINDOWS": "1", "THALASSOR_SKIP_WEB": "1"}),
+    # piuparts left out by the switch, or by the package script itself, as
+    # where root cannot be had: the stage's line says so.
+    ([], None, 0, FULL[:-1] + ["package-deb.sh --test --no-piuparts"],
+     {"THALASSOR_SKIP_PIUPARTS": "1"}),
+    ([], None, 0, FULL, {"FAKE_NOTE": "package-deb.sh: piuparts left out: it needs root"}),
     # As root: the sanitizer build as nobody, its folder given back even when
     # its tests fail; from a copy when nobody cannot read the sources; and
     # no run at all, but a failure, when root cannot become nobody.
@@ -174,7 +181,8 @@ def main():
             env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}",
                        FAKE_LOG=str(log))
             for name in ("FAKE_FAIL", "FAKE_AS", "FAKE_UID", "FAKE_NOBODY_BLIND", "FAKE_SETPRIV_REFUSED",
-                         "THALASSOR_SKIP_WINDOWS", "THALASSOR_SKIP_WEB"):
+                         "FAKE_NOTE", "THALASSOR_SKIP_WINDOWS", "THALASSOR_SKIP_WEB",
+                         "THALASSOR_SKIP_PIUPARTS"):
                 env.pop(name, None)
             if extra:
                 env.update(extra[0])
@@ -192,6 +200,12 @@ def main():
             if run.returncode != want_status:
                 failures.append(f"{name}: exit {run.returncode}, want {want_status}")
             failures += [f"{name}: {p}" for p in output_problems(run, failing, root)]
+            note = extra[0].get("FAKE_NOTE") if extra else None
+            if note and not any(l.startswith("== test.sh: Debian package: passed")
+                                and l.endswith("; " + note.split(": ", 1)[1])
+                                for l in run.stdout.splitlines()):
+                failures.append(f"{name}: the stage's line does not say what was left out: "
+                                f"{run.stdout!r}")
             for copy in copies:
                 if os.path.exists(copy):
                     failures.append(f"{name}: left the copy of the sources {copy} behind")
