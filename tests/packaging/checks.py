@@ -340,6 +340,30 @@ class InstalledCommand(InstalledTree):
                 self.assertEqual(sorted(os.listdir(self.data_dir())), data_files,
                                  "the data directory changed")
 
+    def test_answers_version_itself_and_says_in_one_line_when_there_is_no_display(self):
+        version = re.compile(r"thalassor [0-9][0-9A-Za-z.+~-]*\n")
+        # (arguments, status, standard output, the one line on standard error)
+        cases = [(["--version"], 0, version, None),
+                 (["x", "--version"], 0, version, None),
+                 # A help switch is the program's, wherever --version is.
+                 (["--version", "-h"], 0, harness.USAGE, None),
+                 ([], 1, "", "thalassor: no display to open the window on"),
+                 (["-iconic"], 1, "", "thalassor: no display to open the window on")]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                done = run([self.on_disk(self.command())] + args, env=without_display(),
+                           cwd=self.scratch())
+                said = done.stderr.decode(errors="replace")
+                self.assertEqual(done.returncode, status, said)
+                if isinstance(out, str):
+                    self.assertEqual(done.stdout.decode(), out)
+                else:
+                    self.assertRegex(done.stdout.decode(), out)
+                    self.assertEqual(said, "")
+                if err:
+                    self.assertEqual(len(said.splitlines()), 1, said)
+                    self.assertIn(err, said)
+
     def test_arguments_reach_the_program(self):
         done = run([self.on_disk(self.command()), "a b", "-help"], env=without_display(),
                    cwd=self.scratch())
