@@ -265,6 +265,11 @@ class InstalledFiles(InstalledTree):
         self.assertEqual(metainfo_problems(path), [])
         with open(path, encoding="utf-8") as f:
             text = f.read()
+        component = re.search(r"<id>([^<]+)</id>", text)
+        self.assertTrue(component, "no component id in %s" % path)
+        self.assertEqual(names[0], component.group(1) + ".metainfo.xml")
+        # No placeholder addresses: the project names only what it has.
+        self.assertNotRegex(text, r"\bexample\.(org|com|net)\b|\borg\.example\.")
         launchable = re.search(r'<launchable type="desktop-id">([^<]+)</launchable>', text)
         self.assertTrue(launchable, "no desktop-id launchable in %s" % path)
         self.assertTrue(os.path.exists(os.path.join(self.share(), "applications",

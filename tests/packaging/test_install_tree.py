@@ -31,7 +31,7 @@ def project_paths_under(root):
     """Files and directories of the project's name."""
     return sorted(os.path.relpath(os.path.join(d, n), root)
                   for d, dirs, names in os.walk(root) for n in dirs + names
-                  if n.startswith("thalassor") or n.startswith("org.example.thalassor"))
+                  if "thalassor" in n)
 
 
 def as_ordinary_user():
