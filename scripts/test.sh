@@ -16,6 +16,10 @@
 # is left out anyway where root cannot be had). A stage's line names what it
 # left out.
 #
+# Each stage's line, and the last, also go to build-logs/test-times.txt,
+# after a line with the date, the cores and the user; after a run that
+# passed, scripts/update.sh test-times puts them into docs/testing.md.
+#
 # Run as root, the sanitizer build is made and tested as the user nobody, so
 # that the suite is known to pass for an ordinary user as well (from a copy
 # of the sources in a temporary folder when nobody cannot read them here).
@@ -92,7 +96,14 @@ stage() {
   # What a stage's scripts left out ("package-deb.sh: piuparts left out: ...").
   local notes
   notes="$(sed -n 's/^[a-z-]*\.sh: \(.* left out\)/\1/p' "$log" | paste -sd ';' - || true)"
-  echo "== test.sh: $name: passed in $((SECONDS - start)) s${counts:+ ($counts)}${notes:+; $notes}"
+  say "== test.sh: $name: passed in $((SECONDS - start)) s${counts:+ ($counts)}${notes:+; $notes}"
+}
+
+# A line of the run's own, on standard output and in the times file.
+times="$logs/test-times.txt"
+say() {
+  echo "$1"
+  echo "$1" >>"$times"
 }
 
 # Tests and benchmarks are asked for by name: run.sh configures build/
@@ -189,6 +200,9 @@ debian_package() {
 # needs something optional can have a THALASSOR_SKIP_... switch, as in
 #   [ "${THALASSOR_SKIP_X:-0}" = 1 ] || stage "x" x_stage
 started=$SECONDS
+mkdir -p "$logs"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $jobs cores, as $([ "$(id -u)" -eq 0 ] && echo root ||
+  echo 'an ordinary user'): scripts/test.sh$([ "$quick" -eq 0 ] || echo " --quick")" >"$times"
 stage "packages" "$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" \
   "$root/scripts/test-packages.txt"
 stage "normal build" normal_build
@@ -199,4 +213,4 @@ give_back
 [ "${THALASSOR_SKIP_WEB:-0}" = 1 ] || stage "web build in Chromium" web_build
 [ "$quick" -eq 1 ] || stage "fuzzing" fuzzing
 [ "$quick" -eq 1 ] || stage "Debian package" debian_package
-echo "== test.sh: all passed in $((SECONDS - started)) s$([ "$quick" -eq 0 ] || echo " (quick: slow cases left out)")"
+say "== test.sh: all passed in $((SECONDS - started)) s$([ "$quick" -eq 0 ] || echo " (quick: slow cases left out)")"
