@@ -65,8 +65,9 @@ if ! command -v apt-get >/dev/null 2>&1; then
 fi
 
 if ! find_root; then
-  echo "install-deps.sh: ${#missing[@]} packages are missing and installing them needs root," \
-       "but $why_no_root: $what_to_do. Missing: ${missing[*]}" >&2
+  these="these ${#missing[@]} packages are missing and installing them"
+  [ "${#missing[@]}" -ne 1 ] || these="this package is missing and installing it"
+  echo "install-deps.sh: $these needs root, but $why_no_root: $what_to_do: ${missing[*]}" >&2
   exit 1
 fi
 
@@ -90,7 +91,8 @@ apt_step "${as_root[@]}" apt-get update -qq
 # everything they need that is not there yet.
 apt_step apt-get install -s --no-install-recommends "${missing[@]}"
 total="$(grep -c '^Inst ' "$log" || true)"
-echo "install-deps.sh: installing ${#missing[@]} missing packages, $total in all with what they need: ${missing[*]}"
+echo "install-deps.sh: installing ${#missing[@]} missing $([ "${#missing[@]}" -eq 1 ] && echo package ||
+  echo packages), $total in all with what they need: ${missing[*]}"
 echo "install-deps.sh: downloading"
 apt_step "${as_root[@]}" apt-get install -y -qq --download-only --no-install-recommends "${missing[@]}"
 echo "install-deps.sh: unpacking and setting up"

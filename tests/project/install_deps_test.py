@@ -222,7 +222,8 @@ def install_problems(run, calls, logged, left, missing, apt_fails, want):
     lines = run.stdout.splitlines()
     if [l for l in lines if not l.startswith("install-deps.sh: ")] or "Unpacking" in run.stdout:
         problems.append(f"apt's own lines reached the output: {run.stdout!r}")
-    count = f"installing {len(missing)} missing packages, {len(missing) + NEEDS} in all"
+    count = (f"installing {len(missing)} missing package{'' if len(missing) == 1 else 's'}, "
+             f"{len(missing) + NEEDS} in all")
     if not any(count in l for l in lines):
         problems.append(f"no line says {count!r}: {run.stdout!r}")
     if logged is None or "Unpacking" not in logged:
@@ -297,7 +298,7 @@ def run_no_root_case(script, packages, tmp, description, path, sudo, reason):
     if len(lines) != 1 or run.stdout:
         problems.append(f"not one line: stdout {run.stdout!r}, stderr {run.stderr!r}")
     else:
-        for part in ["2 packages are missing", "needs root", reason, "run this as root"] + missing:
+        for part in ["these 2 packages are missing", "needs root", reason, "run this as root"] + missing:
             if part not in lines[0]:
                 problems.append(f"the line does not say {part!r}: {lines[0]!r}")
     if calls or logged is not None or left:
