@@ -21,3 +21,30 @@ foreach(dir PROGRAMDIR LIBEXECDIR TEXTUREDIR)
   endif()
 endforeach()
 set(THALASSOR_INSTALLED_TEXTURES "${configured_TEXTUREDIR}")
+
+# The sizes the desktop icon is installed at (packaging/CMakeLists.txt).
+set(THALASSOR_ICON_SIZES 16 32 48 64 128 256)
+
+# Every directory an install puts files in. Before anything is installed,
+# the install notes which of them are missing, and at its end
+# (thalassor_install_record_end, called after the last install rule)
+# records which of those it made, for the uninstall target.
+set(install_dirs ${THALASSOR_INSTALL_PROGRAMDIR} ${THALASSOR_INSTALL_LIBEXECDIR}
+  ${THALASSOR_INSTALL_TEXTUREDIR} ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications
+  ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(size IN LISTS THALASSOR_ICON_SIZES)
+  list(APPEND install_dirs ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+set(THALASSOR_INSTALL_RECORD "${CMAKE_BINARY_DIR}/install_made_dirs.txt")
+foreach(component program tools)
+  install(CODE "
+    include(\"${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake\")
+    thalassor_note_missing_dirs(\"${install_dirs}\")
+    " COMPONENT ${component})
+endforeach()
+macro(thalassor_install_record_end)
+  foreach(component program tools)
+    install(CODE "thalassor_record_made_dirs(\"${THALASSOR_INSTALL_RECORD}\")"
+      COMPONENT ${component})
+  endforeach()
+endmacro()

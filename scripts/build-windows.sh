@@ -9,20 +9,27 @@
 # freeglut source package (once; kept in the build directory), builds the
 # program and its tools with mingw-w64 (cmake/mingw-w64-x86_64.cmake),
 # statically linked so that they need no DLL but Windows' own, and paints
-# the texture files with the Windows texture tool run under Wine.
+# the texture files with the Windows texture tool run under Wine. The same
+# sources make the same zip, byte for byte: the linker stamps the programs
+# with the sources' date (SOURCE_DATE_EPOCH, else the last commit's), not
+# the time of the build.
 #
-# Usage: scripts/build-windows.sh [--build-dir DIR] [--no-zip]
+# Usage: scripts/build-windows.sh [--build-dir DIR] [--dist-dir DIR] [--no-zip]
 #   --build-dir DIR  build there instead of build-windows/ (also the place of
 #                    the freeglut build and of Wine's prefix)
+#   --dist-dir DIR   write the zip there instead of dist/
 #   --no-zip         build only
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build-windows"
+dist="$root/dist"
 make_zip=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) [ $# -ge 2 ] || { echo "build-windows.sh: --build-dir needs a directory" >&2; exit 2; }
                  build="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
+    --dist-dir) [ $# -ge 2 ] || { echo "build-windows.sh: --dist-dir needs a directory" >&2; exit 2; }
+                dist="$2"; shift 2 ;;
     --no-zip) make_zip=0; shift ;;
     -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "build-windows.sh: unknown argument '$1'; try --help" >&2; exit 2 ;;
@@ -167,6 +174,19 @@ fi
 
 # --- The program and its tools ---------------------------------------------
 
+# mingw-w64's linker writes SOURCE_DATE_EPOCH into the programs' headers
+# instead of the time of the link (and so the checksum follows). The date is
+# not in any command line, so programs linked for another date are linked
+# again.
+SOURCE_DATE_EPOCH="$(source_date)"
+export SOURCE_DATE_EPOCH
+if [ "$(cat "$build/source-date" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+  for dir in app tools tests; do
+    [ ! -d "$build/$dir" ] || find "$build/$dir" -name '*.exe' -type f -delete
+  done
+  echo "$SOURCE_DATE_EPOCH" > "$build/source-date"
+fi
+
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DFreeGLUT_DIR="$fg/install/lib/cmake/FreeGLUT" -DCMAKE_CROSSCOMPILING_EMULATOR="$launcher" \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DTHALASSOR_BUILD_TESTS=OFF -DTHALASSOR_BUILD_BENCHMARKS=OFF \
@@ -181,11 +201,11 @@ version="$(project_version "$build")"
 name="thalassor-$version-windows-x86_64"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
-mkdir -p "$stage" "$root/dist"
+mkdir -p "$stage"
 cp "$build/app/thalassor.exe" "$build/tools/thalassor-trace.exe" "$build/tools/thalassor-textures.exe" \
    "$build/app/sand.raw" "$build/app/surface.raw" "$stage/"
 x86_64-w64-mingw32-strip "$stage"/*.exe
 # The keys and the mouse from the README, with Windows line ends for Notepad.
 python3 "$root/packaging/windows_readme.py" "$root/packaging/windows-readme.txt" "$root/README.md" \
   "$version" "$stage/README.txt"
-pack_zip "$build" "$name"
+pack_zip "$build" "$name" "$dist"

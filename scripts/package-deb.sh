@@ -5,7 +5,7 @@
 # under build-deb/, and checks them with lintian: any error or warning fails.
 # Installs the packages it needs first.
 #
-#   scripts/package-deb.sh [--test]
+#   scripts/package-deb.sh [--test [--no-piuparts]]
 #
 # --test  also test the packages as installed: unpacked into scratch
 #         directories, the game's command started under Xvfb, the tools,
@@ -16,16 +16,21 @@
 #         from the archive the machine's apt lists name. Nothing is installed
 #         on the machine; the chroot lives in build-deb/ and is removed, and
 #         its base is kept there for the next run (piuparts brings it up to
-#         date). piuparts needs root: sudo is used otherwise.
+#         date). piuparts needs root: sudo is used otherwise, and where
+#         neither can be had piuparts is left out with a line that says so
+#         (the rest still runs and must pass).
+# --no-piuparts  with --test, leave piuparts out.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 work="$root/build-deb"
 test_it=0
+piuparts=1
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --help|-h) script_help "$0"; exit 0 ;;
     --test) test_it=1; shift ;;
+    --no-piuparts) piuparts=0; shift ;;
     *) echo "package-deb.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -77,7 +82,7 @@ lint=(lintian --fail-on error,warning)
 # Lintian advises against running as root, and needs no privileges.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp)
-  if "${as_nobody[@]}" test -r "$root/dist/${debs[0]}"; then
+  if "${as_nobody[@]}" test -r "$root/dist/${debs[0]}" 2>/dev/null; then
     lint=("${as_nobody[@]}" "${lint[@]}")
   fi
 fi
@@ -87,13 +92,14 @@ fi
 
 (cd "$root/dist" && python3 "$root/tests/packaging/test_package.py" "${debs[@]}")
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null 2>&1; then
-    echo "package-deb.sh: piuparts needs root, and sudo is not available: run this as root" >&2
-    exit 1
-  fi
-  as_root=(sudo)
+if [ "$piuparts" -eq 0 ]; then
+  echo "package-deb.sh: piuparts left out (--no-piuparts)"
+  exit 0
+fi
+if ! find_root; then
+  echo "package-deb.sh: piuparts left out: it needs root, but $why_no_root (for piuparts," \
+       "$what_to_do); the packages were tested as installed into a scratch root"
+  exit 0
 fi
 
 # The chroot is the machine's own release, from the archive (and its updates
@@ -113,7 +119,9 @@ base="$base_dir/base.tgz"
 key="$(printf '%s\n' "$(piuparts --version 2>&1)" "${mirror[@]}")"
 if [ ! -e "$base" ] || [ "$(cat "$base_dir/key" 2>/dev/null)" != "$key" ] ||
    [ -n "$(find "$base" -mtime +6)" ]; then
-  "${as_root[@]}" rm -rf "$base_dir"
+  # The folder is the user's; only a chroot left inside by a run stopped
+  # half-way would need root.
+  rm -rf "$base_dir" 2>/dev/null || "${as_root[@]}" rm -rf "$base_dir"
 fi
 mkdir -p "$base_dir" "$work/piuparts"
 

@@ -4,40 +4,32 @@
 # two texture files are. Arguments go to the program.
 #
 #   scripts/run.sh [--xvfb] [PROGRAM ARGUMENTS]
+#   scripts/run.sh -h | --help
 #
 # --xvfb: start it on a virtual screen (xvfb-run), as on a machine without one.
+# -h, --help (first): this help, before anything is installed or built; the
+# program's own usage text: scripts/run.sh -help.
 # A relative THALASSOR_RECORD names a file in the folder run.sh started in.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+case "${1:-}" in
+  -h|--help) script_help "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 xvfb=0
 if [ "${1:-}" = --xvfb ]; then
   xvfb=1
   shift
 fi
 
-# Whether the program will answer with its usage text, which needs no
-# display: the program's own scan of its command line (app/help_switches.cpp),
-# a help switch being a prefix anywhere, the toolkit's options and their
-# values skipped.
-asks_for_help() {
-  local args=("$@") i=0
-  while [ "$i" -lt "${#args[@]}" ]; do
-    case "${args[$i]}" in
-      -display|-geometry) i=$((i + 1)) ;;
-      -direct|-indirect|-iconic|-gldebug|-sync) ;;
-      -h*|-H*|-\?*|/h*|/H*|/\?*|--h*|--H*) return 0 ;;
-    esac
-    i=$((i + 1))
-  done
-  return 1
-}
+# thalassor_asks_for_help, shared with the installed command.
+. "$root/packaging/help-switches.sh"
 
 # First what the run needs, the virtual screen among it, so that the advice
 # below can be followed at once.
 "$root/scripts/install-deps.sh"
 
 # The program opens a window; say so plainly rather than let the toolkit fail.
-if [ "$xvfb" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && ! asks_for_help "$@"; then
+if [ "$xvfb" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && ! thalassor_asks_for_help "$@"; then
   echo "run.sh: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are empty): run it in a desktop session, or on a virtual screen with scripts/run.sh --xvfb." >&2
   exit 1
 fi

@@ -12,7 +12,13 @@
 # long soak, no build-twice check (the tests labelled slow), no fuzzing and no
 # package. The three builds' other tests and the Windows stage still run.
 # THALASSOR_SKIP_WINDOWS=1 leaves the Windows stage out, THALASSOR_SKIP_WEB=1
-# the web stage.
+# the web stage, THALASSOR_SKIP_PIUPARTS=1 the package's piuparts test (which
+# is left out anyway where root cannot be had). A stage's line names what it
+# left out.
+#
+# Each stage's line, and the last, also go to build-logs/test-times.txt,
+# after a line with the date, the cores and the user; after a run that
+# passed, scripts/update.sh test-times puts them into docs/testing.md.
 #
 # Run as root, the sanitizer build is made and tested as the user nobody, so
 # that the suite is known to pass for an ordinary user as well (from a copy
@@ -87,7 +93,17 @@ stage() {
   # ctest's own count, so the line says how many tests the stage ran.
   local counts
   counts="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | paste -sd ';' - || true)"
-  echo "== test.sh: $name: passed in $((SECONDS - start)) s${counts:+ ($counts)}"
+  # What a stage's scripts left out ("package-deb.sh: piuparts left out: ...").
+  local notes
+  notes="$(sed -n 's/^[a-z-]*\.sh: \(.* left out\)/\1/p' "$log" | paste -sd ';' - || true)"
+  say "== test.sh: $name: passed in $((SECONDS - start)) s${counts:+ ($counts)}${notes:+; $notes}"
+}
+
+# A line of the run's own, on standard output and in the times file.
+times="$logs/test-times.txt"
+say() {
+  echo "$1"
+  echo "$1" >>"$times"
 }
 
 # Tests and benchmarks are asked for by name: run.sh configures build/
@@ -175,13 +191,18 @@ web_build() {
 
 # The Debian package: built, checked by lintian and tested as installed.
 debian_package() {
-  "$root/scripts/package-deb.sh" --test
+  local options=(--test)
+  [ "${THALASSOR_SKIP_PIUPARTS:-0}" != 1 ] || options+=(--no-piuparts)
+  "$root/scripts/package-deb.sh" "${options[@]}"
 }
 
 # One guarded line per stage: a slow stage is left out by --quick, one that
 # needs something optional can have a THALASSOR_SKIP_... switch, as in
 #   [ "${THALASSOR_SKIP_X:-0}" = 1 ] || stage "x" x_stage
 started=$SECONDS
+mkdir -p "$logs"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $jobs cores, as $([ "$(id -u)" -eq 0 ] && echo root ||
+  echo 'an ordinary user'): scripts/test.sh$([ "$quick" -eq 0 ] || echo " --quick")" >"$times"
 stage "packages" "$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" \
   "$root/scripts/test-packages.txt"
 stage "normal build" normal_build
@@ -192,4 +213,4 @@ give_back
 [ "${THALASSOR_SKIP_WEB:-0}" = 1 ] || stage "web build in Chromium" web_build
 [ "$quick" -eq 1 ] || stage "fuzzing" fuzzing
 [ "$quick" -eq 1 ] || stage "Debian package" debian_package
-echo "== test.sh: all passed in $((SECONDS - started)) s$([ "$quick" -eq 0 ] || echo " (quick: slow cases left out)")"
+say "== test.sh: all passed in $((SECONDS - started)) s$([ "$quick" -eq 0 ] || echo " (quick: slow cases left out)")"

@@ -24,6 +24,10 @@
 #                by the page in headless Chromium, frame by frame
 #                (scripts/web-clip.py), over the web build in build-web/
 #   all          all of these, in this order
+#   test-times   the test command's stage times in docs/testing.md, from the
+#                last run of scripts/test.sh, which must have passed
+#                (build-logs/test-times.txt); not part of all, since it
+#                measures rather than records
 #
 #   --build-dir DIR  the build to use and bring up to date (default build/)
 #
@@ -42,7 +46,7 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "update.sh: --build-dir needs a directory" >&2; exit 2; }
       build="$2"; shift 2 ;;
     all) parts+=("${all_parts[@]}"); shift ;;
-    traces|golden|gl-calls|recordings|clip|screenshots|web-clip) parts+=("$1"); shift ;;
+    traces|golden|gl-calls|recordings|clip|screenshots|web-clip|test-times) parts+=("$1"); shift ;;
     *) echo "update.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -145,6 +149,29 @@ update_web_clip() {
   "$root/scripts/build-web.sh" --no-zip >/dev/null
   "$root/scripts/install-deps.sh" "$root/scripts/test-packages.txt"
   python3 "$root/scripts/web-clip.py" "$root/build-web/platform/web/page" "$root/docs/web-clip.gif"
+}
+
+# The lines test.sh wrote, as a block between the two markers.
+update_test_times() {
+  local times="$root/build-logs/test-times.txt" doc="$root/docs/testing.md"
+  if [ ! -f "$times" ] || ! tail -n 1 "$times" | grep -q '^== test.sh: all passed'; then
+    echo "update.sh: $times is not from a run of scripts/test.sh that passed; run it first" >&2
+    exit 1
+  fi
+  if ! grep -qx '<!-- test-times -->' "$doc" || ! grep -qx '<!-- end of test-times -->' "$doc"; then
+    echo "update.sh: $doc lacks the lines <!-- test-times --> and <!-- end of test-times -->" >&2
+    exit 1
+  fi
+  awk -v times="$times" '
+    $0 == "<!-- test-times -->" {
+      print; print ""
+      while ((getline line < times) > 0) print "    " line
+      print ""; skip = 1; next
+    }
+    $0 == "<!-- end of test-times -->" { skip = 0 }
+    !skip { print }' "$doc" > "$doc.new"
+  mv "$doc.new" "$doc"
+  echo "wrote the times of $(head -n 1 "$times") into docs/testing.md"
 }
 
 for part in "${parts[@]}"; do

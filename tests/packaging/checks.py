@@ -5,6 +5,8 @@ manual pages (rendered without a warning, and holding their program's
 --help text word for word), and the installed command that starts the
 program in its data directory."""
 
+import contextlib
+import glob
 import gzip
 import os
 import re
@@ -27,9 +29,58 @@ def run(args, **kwargs):
                           **kwargs)
 
 
+# What an install from a build folder leaves there for its uninstall target:
+# the manifests of the files and the record of the directories it made.
+INSTALL_RECORDS = ("install_manifest*.txt", "install_made_dirs.txt")
+
+
+def build_install_records():
+    """The build folder's install records: {name: contents}."""
+    build = os.environ["THALASSOR_BUILD_DIR"]
+    records = {}
+    for pattern in INSTALL_RECORDS:
+        for path in glob.glob(os.path.join(build, pattern)):
+            with open(path, "rb") as f:
+                records[os.path.basename(path)] = f.read()
+    return records
+
+
+_keeping = []
+
+
+@contextlib.contextmanager
+def own_install_records():
+    """Inside, installs from the build folder write their records and the
+    uninstall target reads them as usual; afterwards the build folder's
+    records are what they were, so that a test's install into a scratch tree
+    never becomes what `uninstall` would remove. Nested, the outermost
+    restores."""
+    if _keeping:
+        yield
+        return
+    build = os.environ["THALASSOR_BUILD_DIR"]
+    saved = build_install_records()
+    _keeping.append(True)
+    try:
+        yield
+    finally:
+        _keeping.pop()
+        for name in build_install_records():
+            os.remove(os.path.join(build, name))
+        for name, data in saved.items():
+            with open(os.path.join(build, name), "wb") as f:
+                f.write(data)
+
+
 def cmake_install(prefix, destdir=None, component=None):
     """`cmake --install` of the build in THALASSOR_BUILD_DIR (with
-    CMAKE_COMMAND) to prefix, staged under destdir when given."""
+    CMAKE_COMMAND) to prefix, staged under destdir when given. The build's
+    own install records are left as they were (own_install_records)."""
+    with own_install_records():
+        _cmake_install(prefix, destdir, component)
+
+
+def _cmake_install(prefix, destdir, component):
     env = dict(os.environ)
     if destdir:
         env["DESTDIR"] = destdir
@@ -214,6 +265,11 @@ class InstalledFiles(InstalledTree):
         self.assertEqual(metainfo_problems(path), [])
         with open(path, encoding="utf-8") as f:
             text = f.read()
+        component = re.search(r"<id>([^<]+)</id>", text)
+        self.assertTrue(component, "no component id in %s" % path)
+        self.assertEqual(names[0], component.group(1) + ".metainfo.xml")
+        # No placeholder addresses: the project names only what it has.
+        self.assertNotRegex(text, r"\bexample\.(org|com|net)\b|\borg\.example\.")
         launchable = re.search(r'<launchable type="desktop-id">([^<]+)</launchable>', text)
         self.assertTrue(launchable, "no desktop-id launchable in %s" % path)
         self.assertTrue(os.path.exists(os.path.join(self.share(), "applications",
@@ -288,6 +344,30 @@ class InstalledCommand(InstalledTree):
                         self.assertEqual(f.readline(), "# thalassor recording 1\n", lands)
                 self.assertEqual(sorted(os.listdir(self.data_dir())), data_files,
                                  "the data directory changed")
+
+    def test_answers_version_itself_and_says_in_one_line_when_there_is_no_display(self):
+        version = re.compile(r"thalassor [0-9][0-9A-Za-z.+~-]*\n")
+        # (arguments, status, standard output, the one line on standard error)
+        cases = [(["--version"], 0, version, None),
+                 (["x", "--version"], 0, version, None),
+                 # A help switch is the program's, wherever --version is.
+                 (["--version", "-h"], 0, harness.USAGE, None),
+                 ([], 1, "", "thalassor: no display to open the window on"),
+                 (["-iconic"], 1, "", "thalassor: no display to open the window on")]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                done = run([self.on_disk(self.command())] + args, env=without_display(),
+                           cwd=self.scratch())
+                said = done.stderr.decode(errors="replace")
+                self.assertEqual(done.returncode, status, said)
+                if isinstance(out, str):
+                    self.assertEqual(done.stdout.decode(), out)
+                else:
+                    self.assertRegex(done.stdout.decode(), out)
+                    self.assertEqual(said, "")
+                if err:
+                    self.assertEqual(len(said.splitlines()), 1, said)
+                    self.assertIn(err, said)
 
     def test_arguments_reach_the_program(self):
         done = run([self.on_disk(self.command()), "a b", "-help"], env=without_display(),

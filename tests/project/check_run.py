@@ -8,7 +8,9 @@
     ...
     return report(failures, "all cases passed")
 """
+import os
 import sys
+from pathlib import Path
 
 
 def arguments(doc, wanted, fits):
@@ -32,3 +34,23 @@ def report(failures, passed):
         print("FAIL:", failure)
     print("%d failed" % len(failures) if failures else passed)
     return 1 if failures else 0
+
+
+def path_without(folder, fakes, left_out):
+    """Makes folder a PATH of its own: links to the fakes (a folder) and to
+    every program on PATH, but none named in left_out, so that a script
+    finds the fakes and the system's programs and not, say, sudo. Returns
+    the folder, as a string."""
+    folder = Path(folder)
+    folder.mkdir()
+    for fake in Path(fakes).iterdir():
+        if fake.name not in left_out:
+            (folder / fake.name).symlink_to(fake)
+    for directory in os.environ.get("PATH", "").split(os.pathsep):
+        if not os.path.isdir(directory):
+            continue
+        for name in os.listdir(directory):
+            target = Path(directory) / name
+            if name not in left_out and not (folder / name).exists() and os.access(target, os.X_OK):
+                (folder / name).symlink_to(target)
+    return str(folder)

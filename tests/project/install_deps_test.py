@@ -3,18 +3,20 @@
 dpkg, dpkg-query, apt-get, sudo and id on PATH in a temporary directory.
 Each case says which packages the script must install, through sudo or not,
 from which of the lists, and what it says; nothing real is ever queried or
-installed.
+installed. Where root cannot be had (no sudo on PATH, or a sudo that
+refuses the user), the script must say so in one line and call no apt.
 
     install_deps_test.py SCRIPT
 """
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-from check_run import arguments, report
+from check_run import arguments, path_without, report
 
 # dpkg-query -W with a -f format, over FAKE_DPKG_DB ("name arch want flag
 # state" a line). Like the real one, a bare name matches the package of every
@@ -51,12 +53,26 @@ FAKE_SHELL = {
   --print-foreign-architectures) printf '%s\\n' $FAKE_FOREIGN_ARCHS ;;
   *) echo "fake dpkg: unexpected $*" >&2; exit 2 ;;
 esac''',
-    # Chatty as dpkg is; FAKE_APT_FAIL makes the install fail.
+    # Chatty as dpkg is; FAKE_APT_FAIL makes the install fail. A simulated
+    # install lists each package asked for and FAKE_APT_NEEDS more it needs.
     "apt-get": '''echo "${FAKE_AS_ROOT:+sudo }apt-get $*" >> "$FAKE_LOG"
+if [ "$2" = -s ]; then
+  for a in "$@"; do case "$a" in -*|install) ;; *) echo "Inst $a (1.0 fake)" ;; esac; done
+  for n in $(seq 1 "${FAKE_APT_NEEDS:-0}"); do echo "Inst libneeded$n (1.0 fake)"; done
+  exit 0
+fi
 echo "Unpacking fake-package (1.0) ..."
-if [ "$1" = install ] && [ -n "${FAKE_APT_FAIL:-}" ]; then echo "E: fake failure" >&2; exit 100; fi''',
-    "sudo": 'FAKE_AS_ROOT=1 exec "$@"',
-    "id": '[ "$1" = -u ] && echo "$FAKE_UID" || { echo "fake id: unexpected $*" >&2; exit 2; }',
+if [ "$1" = install ] && [ "${*/--download-only}" = "$*" ] && [ -n "${FAKE_APT_FAIL:-}" ]; then echo "E: fake failure" >&2; exit 100; fi''',
+    # FAKE_SUDO=refuse: a user sudo does not let in without a password.
+    "sudo": '''while [ "${1#-}" != "$1" ]; do shift; done
+if [ "${FAKE_SUDO:-}" = refuse ]; then echo "sudo: a password is required" >&2; exit 1; fi
+[ $# -gt 0 ] || exit 0
+FAKE_AS_ROOT=1 exec "$@"''',
+    "id": '''case "$1" in
+  -u) echo "$FAKE_UID" ;;
+  -un) echo fake ;;
+  *) echo "fake id: unexpected $*" >&2; exit 2 ;;
+esac''',
 }
 
 
@@ -108,8 +124,11 @@ def case_foreign_only(name):
 
 def install_calls(packages, as_root=False):
     prefix = "" if as_root else "sudo "
+    names = " ".join(packages)
     return [prefix + "apt-get update -qq",
-            prefix + "apt-get install -y -qq --no-install-recommends " + " ".join(packages)]
+            "apt-get install -s --no-install-recommends " + names,
+            prefix + "apt-get install -y -qq --download-only --no-install-recommends " + names,
+            prefix + "apt-get install -y -qq --no-install-recommends " + names]
 
 
 def cases(packages):
@@ -160,47 +179,77 @@ def list_cases(script):
     ]
 
 
+# The packages a simulated install says they need besides those asked for.
+NEEDS = 3
+
+
+def fake_env(tmp, native, foreign, uid, path=None, **extra):
+    env = dict(os.environ, PATH=path or f"{tmp / 'bin'}{os.pathsep}{os.environ.get('PATH', '')}",
+               FAKE_DPKG_DB=str(tmp / "db"), FAKE_NATIVE_ARCH=native, FAKE_FOREIGN_ARCHS=foreign,
+               FAKE_LOG=str(tmp / "log"), FAKE_UID=str(uid), FAKE_APT_NEEDS=str(NEEDS),
+               TMPDIR=str(tmp / "tmp"))
+    for name in ("FAKE_AS_ROOT", "FAKE_APT_FAIL", "FAKE_SUDO"):
+        env.pop(name, None)
+    env.update(extra)
+    return env
+
+
+def run_script(script, tmp, db, args, env):
+    """Runs the script; (the run, apt's calls, its log's text or None, what it
+    left in TMPDIR)."""
+    (tmp / "db").write_text("".join(f"{n} {a} {s}\n" for (n, a), s in db.items()))
+    (tmp / "log").write_text("")
+    apt_log = tmp / "logs" / "install-deps.log"
+    shutil.rmtree(tmp / "logs", ignore_errors=True)
+    shutil.rmtree(tmp / "tmp", ignore_errors=True)
+    (tmp / "tmp").mkdir()
+    run = subprocess.run(["bash", script, "--log", str(apt_log)] + args, env=env, capture_output=True,
+                         text=True, timeout=60)
+    calls = (tmp / "log").read_text().splitlines()
+    logged = apt_log.read_text() if apt_log.exists() else None
+    return run, calls, logged, sorted((tmp / "tmp").iterdir())
+
+
+def install_problems(run, calls, logged, left, missing, apt_fails, want):
+    """What is wrong with what an install that was to be made said and left."""
+    problems = []
+    if calls != want:
+        problems.append(f"apt-get calls {calls}, want {want}")
+    if left:
+        problems.append(f"left files in TMPDIR: {left}")
+    if not want:
+        return problems
+    lines = run.stdout.splitlines()
+    if [l for l in lines if not l.startswith("install-deps.sh: ")] or "Unpacking" in run.stdout:
+        problems.append(f"apt's own lines reached the output: {run.stdout!r}")
+    count = (f"installing {len(missing)} missing package{'' if len(missing) == 1 else 's'}, "
+             f"{len(missing) + NEEDS} in all")
+    if not any(count in l for l in lines):
+        problems.append(f"no line says {count!r}: {run.stdout!r}")
+    if logged is None or "Unpacking" not in logged:
+        problems.append(f"apt's whole output is not kept in the log: {logged!r}")
+    if apt_fails:
+        if "E: fake failure" not in (logged or "") or "install-deps.log" not in run.stderr:
+            problems.append(f"the failure does not name the log of apt's output: {run.stderr.strip()!r}")
+    elif "install-deps.log" not in lines[-1]:
+        problems.append(f"the last line does not name the log: {lines[-1]!r}")
+    return problems
+
+
 def run_list_case(script, tmp, description, args, missing, apt_fails, want_status, want):
     packages = listed_packages(script) + listed_packages(script, "test-packages.txt")
     db = machine(packages, "amd64", "i386")
     for name in missing:
         case_missing(name)(db, "amd64", "i386")
     tmp = Path(tmp)
-    (tmp / "db").write_text("".join(f"{n} {a} {s}\n" for (n, a), s in db.items()))
-    log = tmp / "log"
-    log.write_text("")
-    env = dict(os.environ, PATH=f"{tmp / 'bin'}{os.pathsep}{os.environ.get('PATH', '')}",
-               FAKE_DPKG_DB=str(tmp / "db"), FAKE_NATIVE_ARCH="amd64", FAKE_FOREIGN_ARCHS="i386",
-               FAKE_LOG=str(log), FAKE_UID="1000", TMPDIR=str(tmp))
-    env.pop("FAKE_AS_ROOT", None)
-    if apt_fails:
-        env["FAKE_APT_FAIL"] = "1"
-    else:
-        env.pop("FAKE_APT_FAIL", None)
-    before = set(tmp.iterdir())
-    run = subprocess.run(["bash", script] + args, env=env, capture_output=True, text=True, timeout=60)
-    calls = log.read_text().splitlines()
-    left = set(tmp.iterdir()) - before
+    env = fake_env(tmp, "amd64", "i386", 1000, **({"FAKE_APT_FAIL": "1"} if apt_fails else {}))
+    run, calls, logged, left = run_script(script, tmp, db, args, env)
     problems = []
     if run.returncode != want_status:
         problems.append(f"exit status {run.returncode}, want {want_status}; stderr: {run.stderr.strip()}")
-    if calls != want:
-        problems.append(f"apt-get calls {calls}, want {want}")
     if want_status == 2 and "/nonexistent/list.txt" not in run.stderr:
         problems.append(f"the missing list is not named: {run.stderr.strip()!r}")
-    if want and run.stdout.count("\n") != 1:
-        problems.append(f"more than one line, or none, for an install: {run.stdout!r}")
-    if "Unpacking" in run.stdout:
-        problems.append("apt's progress reached the output")
-    if apt_fails:
-        # The failure names the log, which holds what apt said.
-        logs = [p for p in left if str(p) in run.stderr]
-        if len(logs) != 1 or "E: fake failure" not in logs[0].read_text():
-            problems.append(f"no log of apt's output named: {run.stderr.strip()!r}, left {sorted(left)}")
-    elif left:
-        problems.append(f"left files behind: {sorted(left)}")
-    for path in left:
-        path.unlink()
+    problems += install_problems(run, calls, logged, left, missing, apt_fails, want)
     return [f"{description}: {p}" for p in problems]
 
 
@@ -209,22 +258,51 @@ def run_case(script, packages, tmp, description, native, foreign, change, uid, w
     if change:
         change(db, native, foreign)
     tmp = Path(tmp)
-    (tmp / "db").write_text("".join(f"{n} {a} {s}\n" for (n, a), s in db.items()))
-    log = tmp / "log"
-    log.write_text("")
-    env = dict(os.environ, PATH=f"{tmp / 'bin'}{os.pathsep}{os.environ.get('PATH', '')}",
-               FAKE_DPKG_DB=str(tmp / "db"), FAKE_NATIVE_ARCH=native, FAKE_FOREIGN_ARCHS=foreign,
-               FAKE_LOG=str(log), FAKE_UID=str(uid))
-    env.pop("FAKE_AS_ROOT", None)
-    run = subprocess.run(["bash", script], env=env, capture_output=True, text=True, timeout=60)
-    calls = log.read_text().splitlines()
+    run, calls, logged, left = run_script(script, tmp, db, [], fake_env(tmp, native, foreign, uid))
     problems = []
     if run.returncode != 0:
         problems.append(f"exit status {run.returncode}, stderr: {run.stderr.strip()}")
-    if calls != want:
-        problems.append(f"apt-get calls {calls}, want {want}")
     if not want and (run.stdout or run.stderr):
         problems.append(f"said something with nothing to install: {(run.stdout + run.stderr).strip()}")
+    missing = want[-1].split("--no-install-recommends ", 1)[1].split() if want else []
+    problems += install_problems(run, calls, logged, left, missing, False, want)
+    return [f"{description}: {p}" for p in problems]
+
+
+def no_root_cases(tmp):
+    """(description, PATH, FAKE_SUDO, what the line must say)."""
+    tmp = Path(tmp)
+    return [
+        ("no sudo on PATH", str(tmp / "bin-no-sudo"), None, "sudo is not installed"),
+        # Without a terminal sudo cannot ask for the password it needs.
+        ("a sudo that wants a password, and no terminal", None, "refuse",
+         "sudo needs a password and there is no terminal"),
+    ]
+
+
+def run_no_root_case(script, packages, tmp, description, path, sudo, reason):
+    """Two packages missing, an ordinary user, and no way to root: one line
+    saying what needs root, why it cannot be had, what to do and which
+    packages; no apt at all, and no log."""
+    db = machine(packages, "amd64", "i386")
+    missing = [packages[0], packages[-1]]
+    for name in missing:
+        case_missing(name)(db, "amd64", "i386")
+    tmp = Path(tmp)
+    env = fake_env(tmp, "amd64", "i386", 1000, path=path, **({"FAKE_SUDO": sudo} if sudo else {}))
+    run, calls, logged, left = run_script(script, tmp, db, [], env)
+    problems = []
+    lines = run.stderr.splitlines()
+    if run.returncode != 1:
+        problems.append(f"exit status {run.returncode}, want 1")
+    if len(lines) != 1 or run.stdout:
+        problems.append(f"not one line: stdout {run.stdout!r}, stderr {run.stderr!r}")
+    else:
+        for part in ["these 2 packages are missing", "needs root", reason, "run this as root"] + missing:
+            if part not in lines[0]:
+                problems.append(f"the line does not say {part!r}: {lines[0]!r}")
+    if calls or logged is not None or left:
+        problems.append(f"apt ran or left something: calls {calls}, log {logged!r}, TMPDIR {left}")
     return [f"{description}: {p}" for p in problems]
 
 
@@ -246,7 +324,10 @@ def main():
             failures += run_case(script, packages, tmp, *case)
         for case in list_cases(script):
             failures += run_list_case(script, tmp, *case)
-    count = len(cases(packages)) + len(list_cases(script))
+        path_without(Path(tmp) / "bin-no-sudo", bin_dir, {"sudo"})
+        for case in no_root_cases(tmp):
+            failures += run_no_root_case(script, packages, tmp, *case)
+    count = len(cases(packages)) + len(list_cases(script)) + len(no_root_cases(tmp))
     return report(failures, f"all {count} cases passed")
 
 

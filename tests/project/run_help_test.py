@@ -3,6 +3,8 @@
 with its usage text is passed through, anything else is refused in one line
 before anything is built. Each command line is first given to the program
 itself, with no display, so its own answer decides what run.sh must do.
+-h or --help first is run.sh's own: its help, naming --xvfb, with nothing
+installed or built.
 
     run_help_test.py RUN_SH PROGRAM
 
@@ -65,9 +67,13 @@ def main():
         (tmp / "scripts").mkdir()
         shutil.copy(run_sh, tmp / "scripts" / "run.sh")
         shutil.copy(Path(run_sh).parent / "common.sh", tmp / "scripts" / "common.sh")
-        (tmp / "scripts" / "install-deps.sh").write_text("#!/bin/sh\nexit 0\n")
+        (tmp / "packaging").mkdir()
+        shutil.copy(Path(run_sh).parent.parent / "packaging" / "help-switches.sh", tmp / "packaging")
+        # Each logs its call, so that an answer given after a build is caught.
+        log = tmp / "calls"
+        (tmp / "scripts" / "install-deps.sh").write_text(f"#!/bin/sh\necho install-deps >> {log}\n")
         (tmp / "bin").mkdir()
-        (tmp / "bin" / "cmake").write_text("#!/bin/sh\nexit 0\n")
+        (tmp / "bin" / "cmake").write_text(f"#!/bin/sh\necho cmake >> {log}\n")
         for fake in (tmp / "scripts" / "install-deps.sh", tmp / "bin" / "cmake"):
             fake.chmod(0o755)
         (tmp / "build" / "app").mkdir(parents=True)
@@ -81,9 +87,16 @@ def main():
                 failures.append(f"{args}: the program {'answers' if helped else 'does not answer'} "
                                 f"with its usage text (exit {direct.returncode}); the table says otherwise")
                 continue
+            log.write_text("")
             via = subprocess.run(["bash", str(tmp / "scripts" / "run.sh")] + args, env=env,
                                  capture_output=True, text=True, timeout=60)
-            if helped:
+            if args[:1] in (["-h"], ["--help"]):
+                if (via.returncode != 0 or "scripts/run.sh [--xvfb]" not in via.stdout
+                        or "--xvfb:" not in via.stdout or log.read_text()):
+                    failures.append(f"{args}: run.sh should answer with its own help before "
+                                    f"anything else; exit {via.returncode}, stdout {via.stdout!r}, "
+                                    f"called {log.read_text().split()}")
+            elif helped:
                 if via.returncode != 0 or via.stdout != direct.stdout:
                     failures.append(f"{args}: run.sh should pass the help through; exit "
                                     f"{via.returncode}, stdout {via.stdout!r}, stderr {via.stderr.strip()!r}")

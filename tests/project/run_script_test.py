@@ -94,6 +94,9 @@ def main():
             folder.mkdir(parents=True)
         shutil.copy(sys.argv[1], root / "scripts" / "run.sh")
         shutil.copy(Path(sys.argv[1]).parent / "common.sh", root / "scripts" / "common.sh")
+        (root / "packaging").mkdir()
+        shutil.copy(Path(sys.argv[1]).parent.parent / "packaging" / "help-switches.sh",
+                    root / "packaging" / "help-switches.sh")
         fakes = {root / "scripts" / "install-deps.sh": FAKE.format(name="install-deps.sh"),
                  bin_dir / "cmake": FAKE.format(name="cmake"),
                  bin_dir / "xvfb-run": FAKE_XVFB_RUN,

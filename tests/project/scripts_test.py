@@ -20,9 +20,8 @@ from pathlib import Path
 
 from check_run import arguments, report
 
-# run.sh hands --help to the program it builds and starts: project.RunHelp
-# checks that answer, with the program itself.
-HELP_ELSEWHERE = {"run.sh"}
+# Scripts whose --help another check covers.
+HELP_ELSEWHERE = set()
 FAKED = ["cmake", "ctest", "apt-get", "apt-cache", "sudo", "dpkg-buildpackage", "lintian",
          "piuparts", "clang++", "xvfb-run", "Xvfb", "wine", "wine64", "zip"]
 FAKE = '''#!/bin/sh

@@ -24,6 +24,8 @@ line="${{FAKE_AS:+[as $FAKE_AS, HOME=$HOME] }}{name} $*"
 echo "$line" >> "$FAKE_LOG"
 echo "chatter of $line"
 if [ -n "${{FAKE_FAIL:-}}" ] && [[ "$line" == *"$FAKE_FAIL"* ]]; then exit 3; fi
+# FAKE_NOTE: a line the script it names says, as of what it left out.
+if [ "${{FAKE_NOTE%%: *}}" = "{name}" ]; then echo "$FAKE_NOTE"; fi
 exit 0
 '''
 
@@ -106,6 +108,11 @@ CASES = [
     (["--quick"], None, 0, QUICK[:11], {"THALASSOR_SKIP_WEB": "1"}),
     ([], None, 0, FULL[:11] + FULL[12:], {"THALASSOR_SKIP_WEB": "1"}),
     ([], None, 0, FULL[:10] + FULL[12:], {"THALASSOR_SKIP_WINDOWS": "1", "THALASSOR_SKIP_WEB": "1"}),
+    # piuparts left out by the switch, or by the package script itself, as
+    # where root cannot be had: the stage's line says so.
+    ([], None, 0, FULL[:-1] + ["package-deb.sh --test --no-piuparts"],
+     {"THALASSOR_SKIP_PIUPARTS": "1"}),
+    ([], None, 0, FULL, {"FAKE_NOTE": "package-deb.sh: piuparts left out: it needs root"}),
     # As root: the sanitizer build as nobody, its folder given back even when
     # its tests fail; from a copy when nobody cannot read the sources; and
     # no run at all, but a failure, when root cannot become nobody.
@@ -145,6 +152,46 @@ def output_problems(run, failing, root):
     return problems
 
 
+def times_problems(root, bin_dir, log, scripts):
+    """A run's lines go to build-logs/test-times.txt after a line with the
+    date, the cores and the user; update.sh test-times writes those of a run
+    that passed into a copy of docs/testing.md, and refuses those of one
+    that failed."""
+    problems = []
+    shutil.copy(scripts / "update.sh", root / "scripts" / "update.sh")
+    (root / "docs").mkdir(exist_ok=True)
+    doc = root / "docs" / "testing.md"
+    shutil.copy(scripts.parent / "docs" / "testing.md", doc)
+    env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}", FAKE_LOG=str(log))
+    for name in ("FAKE_FAIL", "FAKE_UID", "FAKE_NOTE", "THALASSOR_SKIP_WINDOWS", "THALASSOR_SKIP_WEB"):
+        env.pop(name, None)
+    times = root / "build-logs" / "test-times.txt"
+    update = ["bash", str(root / "scripts" / "update.sh"), "test-times"]
+    # (case, the failing call, whether update.sh takes the times)
+    for case, failing, taken in (("a run that passed", None, True), ("a run that failed", "fuzz.sh", False)):
+        if failing:
+            env["FAKE_FAIL"] = failing
+        run = subprocess.run(["bash", str(root / "scripts" / "test.sh")], env=env, capture_output=True,
+                             text=True, timeout=60)
+        lines = times.read_text().splitlines() if times.exists() else []
+        head = re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d UTC, \d+ cores, as an ordinary user: scripts/test.sh",
+                            lines[0] if lines else "")
+        if not head or lines[1:] != run.stdout.splitlines():
+            problems.append(f"{case}: {times} holds {lines}, not a dated line and the stages' "
+                            f"{run.stdout.splitlines()}")
+        before = doc.read_text()
+        done = subprocess.run(update, env=env, capture_output=True, text=True, timeout=60)
+        after = doc.read_text()
+        if taken:
+            block = after.split("<!-- test-times -->\n", 1)[-1].split("<!-- end of test-times -->", 1)[0]
+            if done.returncode != 0 or block.split("\n")[1:-2] != ["    " + l for l in lines]:
+                problems.append(f"{case}: update.sh test-times exited {done.returncode} "
+                                f"({done.stderr.strip()}) and wrote {block!r}")
+        elif done.returncode == 0 or after != before:
+            problems.append(f"{case}: update.sh test-times took the times of a failed run")
+    return problems
+
+
 def main():
     args = arguments(__doc__, "test_script_test.py: needs test.sh", lambda a: len(a) == 1)
     if isinstance(args, int):
@@ -174,7 +221,8 @@ def main():
             env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}",
                        FAKE_LOG=str(log))
             for name in ("FAKE_FAIL", "FAKE_AS", "FAKE_UID", "FAKE_NOBODY_BLIND", "FAKE_SETPRIV_REFUSED",
-                         "THALASSOR_SKIP_WINDOWS", "THALASSOR_SKIP_WEB"):
+                         "FAKE_NOTE", "THALASSOR_SKIP_WINDOWS", "THALASSOR_SKIP_WEB",
+                         "THALASSOR_SKIP_PIUPARTS"):
                 env.pop(name, None)
             if extra:
                 env.update(extra[0])
@@ -192,6 +240,12 @@ def main():
             if run.returncode != want_status:
                 failures.append(f"{name}: exit {run.returncode}, want {want_status}")
             failures += [f"{name}: {p}" for p in output_problems(run, failing, root)]
+            note = extra[0].get("FAKE_NOTE") if extra else None
+            if note and not any(l.startswith("== test.sh: Debian package: passed")
+                                and l.endswith("; " + note.split(": ", 1)[1])
+                                for l in run.stdout.splitlines()):
+                failures.append(f"{name}: the stage's line does not say what was left out: "
+                                f"{run.stdout!r}")
             for copy in copies:
                 if os.path.exists(copy):
                     failures.append(f"{name}: left the copy of the sources {copy} behind")
@@ -199,6 +253,7 @@ def main():
             if calls != want:
                 failures.append(f"{name}: ran\n    " + "\n    ".join(calls) + "\n  want\n    "
                                 + "\n    ".join(want))
+        failures += times_problems(root, bin_dir, log, Path(sys.argv[1]).parent)
     # The scripts' own answers to --help and to bad arguments, before they
     # build or install anything: (script, arguments, status, what it says).
     here = Path(sys.argv[1]).parent
