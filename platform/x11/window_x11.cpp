@@ -282,6 +282,9 @@ void runWindowLoop() {
         // An own window shows nothing before it is mapped.
         const bool drawable = x.foreign || x.ownWindowMapped;
         if (x.redisplay && drawable) drawFrame();
+        // No tick after the signal that ends it: the recording ends where
+        // the last frame was drawn.
+        if (signalled()) break;
         x.callbacks.idle();
         if (!x.redisplay || !drawable) sleepUntilDue();
     }
