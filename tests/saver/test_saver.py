@@ -27,6 +27,9 @@ from processes import stop_process  # noqa: E402
 
 SAVER = os.environ.get("THALASSOR_SAVER", "")
 NOBODY_IDS = ("nobody", "nogroup")
+# The daemon's SIGTERM ends the hack in milliseconds; the window it ran in
+# goes about 5 s later.
+SIGTERM_BEFORE_WINDOW_GOES = 2.5
 
 
 def tool(name):
@@ -194,16 +197,20 @@ class Daemon(SaverTest):
         return daemon
 
     def xscreensaver_command(self, what):
-        done = subprocess.run(self.prefix + ["xscreensaver-command", what], env=self.daemon_env,
+        done = subprocess.run(self.prefix + ["xscreensaver-command"] + what.split(), env=self.daemon_env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         return done.returncode == 0
 
-    def forked_hack(self):
+    def forked_hacks(self):
         with open(self.log, errors="replace") as f:
-            found = re.search(r'forked "([^"]*)" in pid (\d+) on window (0x[0-9a-f]+)', f.read())
-        return found and (found.group(1), int(found.group(2)), found.group(3))
+            return [(command, int(pid), window) for command, pid, window in re.findall(
+                r'forked "([^"]*)" in pid (\d+) on window (0x[0-9a-f]+)', f.read())]
 
-    def test_activate_draws_the_aquarium_and_deactivate_ends_the_hack(self):
+    def forked_hack(self, after=0):
+        hacks = self.forked_hacks()
+        return hacks[after] if len(hacks) > after else None
+
+    def test_activate_draws_the_aquarium_and_the_daemon_ends_the_hack(self):
         textures = os.path.join(self.dir, "textures")
         os.mkdir(textures)
         for name in ("sand.raw", "surface.raw"):
@@ -228,6 +235,17 @@ class Daemon(SaverTest):
         changed, _ = picture.changed_pixels(blank, shot, tolerance=8)
         self.assertGreater(changed, shot.width * shot.height // 2, "the screen is the hack's")
         self.assertFalse(ended(pid), "the hack runs on while the screen is saved")
+
+        # A hack chosen again while one runs: the daemon ends the running one
+        # with SIGTERM, and destroys its window only some 5 s later, which
+        # would end a hack that ignored the signal; this one ends on the
+        # signal.
+        self.assertTrue(self.xscreensaver_command("-select 1"))
+        _, next_pid, _ = harness.wait_until("the daemon to start the hack again",
+                                            lambda: self.forked_hack(1), 20)
+        harness.wait_until("the first hack to end on its SIGTERM", lambda: ended(pid),
+                           SIGTERM_BEFORE_WINDOW_GOES)
+        pid = next_pid
 
         self.assertTrue(self.xscreensaver_command("-deactivate"))
         harness.wait_until("the hack to end after -deactivate", lambda: ended(pid), 10)
