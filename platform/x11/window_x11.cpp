@@ -1,12 +1,12 @@
-// The program's one window through Xlib and GLX. It draws into a window
+// The program's one window through Xlib. It draws into a window
 // another client made (named by the entry, X11Target), into the root window,
 // or into a window of its own. Wiring only: what each callback does is the
-// program's (WindowCallbacks). Between ticks it sleeps on the X connection
+// program's (WindowCallbacks); the drawing context is x11_context.h's.
+// Between ticks it sleeps on the X connection
 // and on a pipe its signal handler writes to, so that a screensaver neither
 // keeps a core busy nor misses the signal that ends it.
 #include "platform/window.h"
 
-#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "platform/window_setup.h"
+#include "platform/x11/x11_context.h"
 #include "platform/x11/x11_target.h"
 
 namespace {
@@ -32,7 +34,6 @@ struct X11State {
     Window window = 0;
     bool foreign = false;  // another client's or the root: never moved, resized or titled
     bool ownWindowMapped = false;
-    GLXContext context = nullptr;
     bool doubleBuffered = true;
     Atom deleteWindow = 0;
     int width = 0;
@@ -121,17 +122,14 @@ XVisualInfo* foreignWindowVisual() {
     XVisualInfo* visual =
         XGetVisualInfo(x.display, VisualIDMask | VisualScreenMask, &wanted, &count);
     if (visual == nullptr) fail("cannot read the window's visual");
-    int usesGl = 0;
-    if (glXGetConfig(x.display, visual, GLX_USE_GL, &usesGl) != 0 || usesGl == 0) {
+    std::string error;
+    if (!foreignVisualUsable(x.display, visual, x.doubleBuffered, error)) {
         std::fprintf(stderr,
-                     "%s: the window's visual 0x%lx has no OpenGL (a screensaver's programs "
-                     "line starts with GL: for a GL hack)\n",
-                     kName, wanted.visualid);
+                     "%s: the window's visual 0x%lx %s (a screensaver's programs line starts "
+                     "with GL: for a GL hack)\n",
+                     kName, wanted.visualid, error.c_str());
         std::exit(1);
     }
-    int doubleBuffered = 0;
-    glXGetConfig(x.display, visual, GLX_DOUBLEBUFFER, &doubleBuffered);
-    x.doubleBuffered = doubleBuffered != 0;
     // Another client owns its input: only its size and its end are ours.
     XSelectInput(x.display, x.window, StructureNotifyMask);
     return visual;
@@ -139,9 +137,9 @@ XVisualInfo* foreignWindowVisual() {
 
 XVisualInfo* ownWindowVisual() {
     const int screen = DefaultScreen(x.display);
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
-    XVisualInfo* visual = glXChooseVisual(x.display, screen, attributes);
-    if (visual == nullptr) fail("no double-buffered RGBA visual with a depth buffer");
+    std::string error;
+    XVisualInfo* visual = chooseOwnWindowVisual(x.display, screen, error);
+    if (visual == nullptr) fail(error.c_str());
     const Window root = RootWindow(x.display, screen);
     XSetWindowAttributes set{};
     set.colormap = XCreateColormap(x.display, root, visual->visual, AllocNone);
@@ -207,17 +205,12 @@ void sleepUntilDue() {
 void drawFrame() {
     x.redisplay = false;
     x.callbacks.display();
-    if (x.doubleBuffered) {
-        glXSwapBuffers(x.display, x.window);
-    } else {
-        glFlush();
-    }
+    showWindowFrame(x.display, x.window, x.doubleBuffered);
 }
 
 void closeWindow() {
     if (x.closing != nullptr) x.closing();
-    glXMakeCurrent(x.display, None, nullptr);
-    glXDestroyContext(x.display, x.context);
+    destroyWindowContext(x.display);
     if (!x.foreign && !x.windowGone) XDestroyWindow(x.display, x.window);
     XCloseDisplay(x.display);
     x.display = nullptr;
@@ -249,10 +242,10 @@ void openWindow(const WindowCallbacks& callbacks) {
     } else {
         visual = ownWindowVisual();
     }
-    x.context = glXCreateContext(x.display, visual, nullptr, True);
+    std::string error;
+    const bool made = createWindowContext(x.display, x.window, visual, x.width, x.height, error);
     XFree(visual);
-    if (x.context == nullptr) fail("cannot create an OpenGL context for the window");
-    if (!glXMakeCurrent(x.display, x.window, x.context)) fail("cannot draw into the window");
+    if (!made) fail(error.c_str());
 }
 
 WindowQuit windowQuit() { return nullptr; }
