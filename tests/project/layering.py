@@ -44,9 +44,10 @@ LAYERS = {
     # the web page's, over the OpenGL 1.1 layer.
     "platform/glut": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/", "replay/",
                             "platform/x11/", "platform/web/", "platform/egl/"],
-    # The screensaver's window, through Xlib and GLX.
-    "platform/x11": EGL + GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/", "replay/",
-                                  "platform/glut/", "platform/web/", "platform/egl/"],
+    # The screensaver's window, through Xlib, with GLX or with EGL and the
+    # OpenGL 1.1 layer.
+    "platform/x11": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
+                            "platform/glut/", "platform/web/", "platform/egl/"],
     "platform/web": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
                            "platform/glut/", "platform/x11/", "platform/egl/"],
     "platform/egl": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
