@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Measures the screensaver beside the windowed program, under Xvfb.
 
-    measure_saver.py --build BUILD [--rounds N] [--seconds S] [--activations N]
+    measure_saver.py --build BUILD [--layer-build ES2_BUILD] [--size WxH] [--rounds N]
+                     [--seconds S] [--activations N]
 
 CPU and frames: in each round the windowed program (its window resized to
-1024 x 768) and the screensaver (drawing into another client's 1024 x 768
-window, as in the settings dialog's preview) run one after the other, each
-on a private Xvfb, the order alternating from round to round. Each is
+the size, 1024 x 768 unless --size says otherwise) and the screensaver
+(drawing into another client's window of that size, as in the settings
+dialog's preview) run one after the other, each on a private Xvfb, the
+order changing from round to round; with --layer-build, also the screensaver
+of an ES2 build, drawing OpenGL ES 2 through the OpenGL 1.1 layer. Each is
 measured for S seconds from 2 s after its first frame: the CPU time of its
 process (/proc) and the frames it showed (a preloaded shim counts the buffer
 swaps). The screensaver's sessions are recorded, and each recording is
@@ -37,7 +40,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 import harness  # noqa: E402
 from processes import stop_process  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = 1024, 768  # unless --size says otherwise
 WARM_UP_S = 2.0
 
 
@@ -88,8 +91,12 @@ def measure(process, count_path, seconds):
     return (cpu1 - cpu0) / (t1 - t0) * 100.0, (frames1 - frames0) / (t1 - t0)
 
 
+def big_screen():
+    return max(1280, WIDTH + 64), max(1024, HEIGHT + 64)
+
+
 def run_program(paths, seconds, scratch):
-    server = harness.XServer(1280, 1024)
+    server = harness.XServer(*big_screen())
     count = os.path.join(scratch, "program-count")
     try:
         env = server.env()
@@ -107,9 +114,9 @@ def run_program(paths, seconds, scratch):
         server.stop()
 
 
-def run_saver(paths, seconds, scratch, index):
-    server = harness.XServer(1280, 1024)
-    count = os.path.join(scratch, "saver-count")
+def run_saver(paths, seconds, scratch, index, saver=None):
+    server = harness.XServer(*big_screen())
+    count = os.path.join(scratch, "saver-count-%d" % index)
     recording = os.path.join(scratch, "saver-%d.txt" % index)
     helper = None
     try:
@@ -119,7 +126,7 @@ def run_saver(paths, seconds, scratch, index):
         env = server.env()
         env.update({"LD_PRELOAD": paths.counter, "THALASSOR_SWAP_COUNT": count,
                     "THALASSOR_RECORD": recording})
-        process = subprocess.Popen([paths.saver, "--window-id", window, "--textures",
+        process = subprocess.Popen([saver or paths.saver, "--window-id", window, "--textures",
                                     paths.textures], cwd="/", env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
@@ -188,6 +195,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="the build directory")
+    parser.add_argument("--layer-build", help="an ES2 build, whose screensaver runs too")
+    parser.add_argument("--size", default="1024x768", help="the windows' size (default 1024x768)")
     parser.add_argument("--rounds", type=int, default=5, help="paired rounds (default 5)")
     parser.add_argument("--seconds", type=float, default=10.0,
                         help="measured seconds of each run (default 10)")
@@ -197,7 +206,22 @@ def main():
     if args.rounds < 1 or args.seconds <= 0 or args.activations < 0:
         print("measure_saver.py: --rounds and --seconds must be positive", file=sys.stderr)
         return 2
+    global WIDTH, HEIGHT
+    try:
+        WIDTH, HEIGHT = (int(v) for v in args.size.split("x"))
+    except ValueError:
+        WIDTH = HEIGHT = 0
+    if not (0 < WIDTH <= 4096 and 0 < HEIGHT <= 4096):
+        print("measure_saver.py: --size is WIDTHxHEIGHT, each 1 to 4096", file=sys.stderr)
+        return 2
     paths = Paths(os.path.abspath(args.build))
+    layer_saver = None
+    if args.layer_build:
+        layer_saver = os.path.join(os.path.abspath(args.layer_build), "saver", "thalassor")
+        if not os.path.exists(layer_saver):
+            print("measure_saver.py: %s is missing: build the ES2 build first" % layer_saver,
+                  file=sys.stderr)
+            return 2
     if paths.missing():
         print("measure_saver.py: missing %s: build the project with its tests first"
               % ", ".join(paths.missing()), file=sys.stderr)
@@ -205,16 +229,20 @@ def main():
     scratch = tempfile.mkdtemp(prefix="thalassor-measure-saver-")
     os.chmod(scratch, 0o755)
     try:
-        program, saver, verified = [], [], []
+        figures_of = {"program": [], "saver": [], "layer": []}
+        verified = []
+        runs = [("program", lambda i: run_program(paths, args.seconds, scratch)),
+                ("saver", lambda i: run_saver(paths, args.seconds, scratch, i))]
+        if layer_saver:
+            runs.append(("layer", lambda i: run_saver(paths, args.seconds, scratch, i,
+                                                      layer_saver)))
         for index in range(args.rounds):
-            runs = [("program", lambda: run_program(paths, args.seconds, scratch)),
-                    ("saver", lambda i=index: run_saver(paths, args.seconds, scratch, i))]
-            for name, run in (runs if index % 2 == 0 else runs[::-1]):
-                figures = run()
-                if name == "program":
-                    program.append(figures)
-                else:
-                    saver.append(figures[:2])
+            # Each contender takes each place in turn.
+            turn = index % len(runs)
+            for name, run in runs[turn:] + runs[:turn]:
+                figures = run(index * len(runs) + len(figures_of[name]))
+                figures_of[name].append(figures[:2])
+                if name != "program":
                     verified.append((figures[2], figures[3], figures[4]))
                 print("round %d %-8s %5.1f %% CPU, %4.1f frames/s" % (index + 1, name,
                                                                      figures[0], figures[1]))
@@ -224,12 +252,18 @@ def main():
 
     print("\nat %d x %d, %d paired rounds of %.0f s (min / median / max):"
           % (WIDTH, HEIGHT, args.rounds, args.seconds))
-    print("windowed program  CPU %s %% of one core, %s frames/s"
-          % (spread([p[0] for p in program], "%.1f"), spread([p[1] for p in program], "%.1f")))
-    print("screensaver       CPU %s %% of one core, %s frames/s"
-          % (spread([s[0] for s in saver], "%.1f"), spread([s[1] for s in saver], "%.1f")))
-    print("saver / program   CPU %s" % spread([s[0] / p[0] for s, p in zip(saver, program)],
-                                             "%.2f"))
+    program = figures_of["program"]
+    names = {"program": "windowed program", "saver": "screensaver",
+             "layer": "screensaver, ES 2 layer"}
+    for name in ("program", "saver", "layer"):
+        if figures_of[name]:
+            print("%-24s CPU %s %% of one core, %s frames/s" % (
+                names[name], spread([f[0] for f in figures_of[name]], "%.1f"),
+                spread([f[1] for f in figures_of[name]], "%.1f")))
+    for name in ("saver", "layer"):
+        if figures_of[name]:
+            print("%-24s CPU / program's %s" % (names[name], spread(
+                [f[0] / p[0] for f, p in zip(figures_of[name], program)], "%.2f")))
     good = sum(1 for status, code, _ in verified if status == 0 and code == 0)
     print("saver recordings  %d of %d ended with status 0 on SIGTERM and verified (%s)"
           % (good, len(verified), verified[-1][2]))
