@@ -100,6 +100,13 @@ class SaverTest(unittest.TestCase):
         with open(self.stderr_path, errors="replace") as f:
             return f.read()
 
+    def messages(self):
+        """Its standard error without a sanitizer build's leak report, whose
+        records of the hack's own code must be none."""
+        text = self.stderr()
+        self.assertEqual(harness.own_leaks(text), [], "leaks of the hack's own")
+        return re.sub(r"(?ms)^=+\n==\d+==ERROR: LeakSanitizer.*?^SUMMARY: [^\n]*\n", "", text)
+
     def recorded(self):
         try:
             with open(self.recording) as f:
@@ -280,7 +287,7 @@ class Preview(SaverTest):
         self.command(helper, "destroy")
         self.assert_ends(saver, "its window was destroyed")
         self.assert_recording_verifies()
-        self.assertEqual(self.stderr(), "", "the window's end is no error")
+        self.assertEqual(self.messages(), "", "the window's end is no error")
 
 
 class Signals(SaverTest):
@@ -376,7 +383,7 @@ class Arguments(SaverTest):
                 self.wait_first_frame(saver)
                 saver.send_signal(signal.SIGTERM)
                 self.assert_ends(saver, "SIGTERM")
-                self.assertEqual(self.stderr(), "")
+                self.assertEqual(self.messages(), "")
 
     def test_a_window_that_does_not_exist_ends_with_status_1(self):
         saver = self.start_saver(["--window-id", "0x3fffff0"], record=False)
