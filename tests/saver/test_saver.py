@@ -105,7 +105,7 @@ class SaverTest(unittest.TestCase):
         records of the hack's own code must be none."""
         text = self.stderr()
         self.assertEqual(harness.own_leaks(text), [], "leaks of the hack's own")
-        return re.sub(r"(?ms)^=+\n==\d+==ERROR: LeakSanitizer.*?^SUMMARY: [^\n]*\n", "", text)
+        return re.sub(r"(?ms)\n*^=+\n==\d+==ERROR: LeakSanitizer.*?^SUMMARY: [^\n]*\n", "", text)
 
     def recorded(self):
         try:
