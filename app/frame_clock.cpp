@@ -44,6 +44,17 @@ void onIdle() {
     }
 }
 
+int msUntilNextTick() {
+    const FrameClock& clock = program.clock;
+    if (clock.fixedStep == 0) return clock.tickMs;
+    if (clock.firstCall) return 0;
+    const std::uint32_t now = frameClockHooks.readClockMs();
+    const std::int64_t elapsed =
+        static_cast<std::int64_t>(clock.carryMs) + (now - static_cast<std::uint32_t>(clock.lastTime));
+    if (elapsed >= clock.tickMs) return 0;
+    return static_cast<int>(clock.tickMs - elapsed);
+}
+
 void runTicks(int n) {
     for (int i = 0; i < n; ++i) {
         simulationTick();

@@ -23,5 +23,9 @@ void startClock(int periodMs);
 // The toolkit's idle callback.
 void onIdle();
 
+// Milliseconds from now until an idle call would run a tick: 0 when one is
+// due (or the clock has no time base yet), the tick length while stopped.
+int msUntilNextTick();
+
 // Runs n ticks, then requests one redraw.
 void runTicks(int n);

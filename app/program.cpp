@@ -11,9 +11,11 @@
 #include "app/help_switches.h"
 #include "app/init_scene.h"
 #include "app/input.h"
+#include "app/key_bindings.h"
 #include "app/program_state.h"
 #include "app/recorder.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 #include "platform/window.h"
 #include "render/camera.h"
 #include "render/scene.h"
@@ -43,6 +45,17 @@ void startRecordingIfAsked() {
     onWindowClose(finishRecording);
 }
 
+// A folder that cannot be entered costs one warning; the texture loads then
+// report their failure on their console lines as usual.
+void enterTextureDirectory(const char* directory) {
+    if (directory == nullptr) return;
+    std::string error;
+    if (!changeDirectory(directory, error)) {
+        consoleWarning("thalassor: cannot enter the texture folder %s: %s\n", directory,
+                       error.c_str());
+    }
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv, const ProgramFrontEnd& frontEnd) {
@@ -56,11 +69,13 @@ int runProgram(int argc, char** argv, const ProgramFrontEnd& frontEnd) {
     startWindowToolkit(argc, argv);
     reshapeHook = onReshape;
     openWindow(WindowCallbacks{showFrame, onIdle, deliverEvent, frontEnd.heldReplayAsked,
-                               frontEnd.runHeldReplay});
+                               frontEnd.runHeldReplay, msUntilNextTick});
     if (const WindowQuit quit = windowQuit()) quitHandler = quit;
     frameClockHooks.requestRedraw = requestRedisplay;
     startRecordingIfAsked();
+    enterTextureDirectory(frontEnd.textureDirectory);
     initScene();
+    if (frontEnd.demoFromStart) deliverEvent(ReplayEventKind::Keyboard, keys::kBackspace, 0, 0, 0);
     runWindowLoop();
     return 0;
 }

@@ -1,7 +1,7 @@
 // The program itself, whichever window shows it: the help switches, the
 // window with the program's callbacks, the recording, the scene, then the
-// window's event loop. Each front-end's main (the desktop's, the web page's)
-// calls it with what that front-end adds.
+// window's event loop. Each front-end's main (the desktop's, the web page's,
+// the screensaver's) calls it with what that front-end adds.
 #pragma once
 
 struct ProgramFrontEnd {
@@ -9,6 +9,13 @@ struct ProgramFrontEnd {
     // where the front-end has none (the desktop window never asks).
     void (*heldReplayAsked)(const char* script, const char* tick) = nullptr;
     void (*runHeldReplay)() = nullptr;
+    // A screensaver's run: the demo switched on before the first tick by the
+    // Backspace key's event, so that its recording replays like any other.
+    bool demoFromStart = false;
+    // The folder the texture files are read from, entered after the
+    // recording has opened (a relative recording path stays where the
+    // program was started); null: the working directory.
+    const char* textureDirectory = nullptr;
 };
 
 // Runs the program; returns its exit status where the window's loop returns.

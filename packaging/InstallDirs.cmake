@@ -8,10 +8,16 @@ set(THALASSOR_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/thalassor CACHE STR
   "Directory the program itself is installed to")
 set(THALASSOR_INSTALL_TEXTUREDIR ${CMAKE_INSTALL_DATADIR}/thalassor CACHE STRING
   "Directory the program's two texture files are installed to")
+# The screensaver goes where xscreensaver looks for its hacks, under the
+# hack's name, with its description beside the others'.
+set(THALASSOR_INSTALL_SAVERDIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver CACHE STRING
+  "Directory the screensaver is installed to, as xscreensaver's hacks are")
+set(THALASSOR_INSTALL_SAVERCONFIGDIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE STRING
+  "Directory of xscreensaver's hack descriptions, for the screensaver's")
 # installed_*: the prefix left to install time (the desktop entry and the
 # command); configured_*: the prefix as configured (the manual page and the
 # render tool's texture fallback).
-foreach(dir PROGRAMDIR LIBEXECDIR TEXTUREDIR)
+foreach(dir PROGRAMDIR LIBEXECDIR TEXTUREDIR SAVERDIR)
   if(IS_ABSOLUTE "${THALASSOR_INSTALL_${dir}}")
     set(installed_${dir} "${THALASSOR_INSTALL_${dir}}")
     set(configured_${dir} "${THALASSOR_INSTALL_${dir}}")

@@ -19,7 +19,7 @@ function(thalassor_man_page target section)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND Python3::Interpreter ${THALASSOR_HELP_TO_MAN}
-            --section ${section} --version ${PROJECT_VERSION} ${include_options}
+            --section ${section} --version ${PROJECT_VERSION} --page ${target} ${include_options}
             --output ${out} $<TARGET_FILE:${target}>
     DEPENDS ${target} ${page_SECTIONS} ${THALASSOR_HELP_TO_MAN}
     COMMENT "Writing the manual page ${target}(${section})"

@@ -2,7 +2,10 @@
 usage, options and exit status are always the program's.
 
     help_to_man.py --section N --version V --output PAGE [--include FILE]...
-                   PROGRAM
+                   [--page NAME] PROGRAM
+
+--page: the page's name, where it is not the program's (the screensaver's
+command is thalassor, its page thalassor-screensaver).
 
 The help text is read as the project's programs write it: a "Usage:" line
 (with indented continuation lines), then paragraphs separated by blank
@@ -194,10 +197,11 @@ def main(argv):
         i += 2
     if i != len(argv) - 1 or not all(k in args for k in ("--section", "--version", "--output")):
         fail("usage: help_to_man.py --section N --version V --output PAGE "
-             "[--include FILE]... PROGRAM")
+             "[--include FILE]... [--page NAME] PROGRAM")
     executable = argv[i]
     program = os.path.basename(executable)
     section = args["--section"]
+    page = args.get("--page", program)
 
     done = subprocess.run([executable, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if done.returncode != 0 or not done.stdout:
@@ -223,10 +227,10 @@ def main(argv):
                 order.append(name)
     if not summary:
         fail("no [NAME] summary for %s in the include files" % program)
-    sections["NAME"] = ["%s \\- %s" % (escape(program), summary)]
+    sections["NAME"] = ["%s \\- %s" % (escape(page), summary)]
 
     out = ['.\\" The manual page of %s, made from its --help output by help_to_man.py.' % program,
-           '.TH %s %s %s "Thalassor %s" "%s"' % (escape(program.upper()), section, page_date(),
+           '.TH %s %s %s "Thalassor %s" "%s"' % (escape(page.upper()), section, page_date(),
                                                   args["--version"],
                                                   MANUALS.get(section, "Thalassor"))]
     for name in HEAD + order + TAIL:

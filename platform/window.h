@@ -23,6 +23,9 @@ struct WindowCallbacks {
     // window never asks.
     void (*heldReplayAsked)(const char* script, const char* tick);
     void (*runHeldReplay)();
+    // Milliseconds until the next tick is due (0: due now), for a window that
+    // sleeps between ticks instead of calling idle without pause.
+    int (*msUntilNextTick)();
 };
 
 // Starts the toolkit with the command line; before any other call here.

@@ -103,3 +103,41 @@ TEST_F(FrameClockTest, RestartingNeverMakesUpTheTimeSpentStopped) {
     EXPECT_EQ(program.clock.carryMs, 10) << "the carry survives the stop";
     EXPECT_EQ(idleAt(9010), 1);
 }
+
+// A window that sleeps between ticks wakes when the next one is due: never
+// later (the carry counts), never while one is already due.
+TEST_F(FrameClockTest, TimeToTheNextTickCountsTheCarryAndTheWrap) {
+    struct Case {
+        const char* what;
+        std::uint32_t base;   // idle call that takes the time base
+        std::uint32_t later;  // a second idle call, or the same reading
+        std::uint32_t asked;
+        int expected;
+    };
+    const Case cases[] = {
+        {"just after the time base", 1000, 1000, 1000, 20},
+        {"part of a tick gone", 1000, 1000, 1013, 7},
+        {"a tick due", 1000, 1000, 1020, 0},
+        {"more than a tick due", 1000, 1000, 1047, 0},
+        {"after ticks that left a carry of 5", 1000, 1065, 1065, 15},
+        {"carry and time together", 1000, 1065, 1079, 1},
+        {"across the wrap", 0xFFFFFFF0u, 0xFFFFFFF0u, 0x00000002u, 2},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        startClock(20);
+        idleAt(c.base);
+        idleAt(c.later);
+        fakeNow = c.asked;
+        EXPECT_EQ(msUntilNextTick(), c.expected) << c.what;
+    }
+}
+
+TEST_F(FrameClockTest, TimeToTheNextTickBeforeTheTimeBaseAndWhileStopped) {
+    startClock(20);
+    fakeNow = 500;
+    EXPECT_EQ(msUntilNextTick(), 0) << "the first idle call is due at once";
+    idleAt(500);
+    startClock(0);
+    EXPECT_EQ(msUntilNextTick(), 20) << "stopped: look again a tick later";
+}

@@ -1,14 +1,15 @@
 """The Debian packages as installed: each unpacked into a scratch directory
-of its own, and both into one, with dpkg-deb -x (nothing is installed on the
+of its own, and all into one, with dpkg-deb -x (nothing is installed on the
 machine), then met as a user meets them. The game's command, started from
 any directory as its desktop entry starts it, runs the program textured
 under Xvfb, records where it was started and quits with status 0 on Esc;
-the installed tools do their work; the desktop entry, icons, metadata and
+the installed tools do their work; the screensaver lies where xscreensaver
+and MATE look for it and names the game's textures; the desktop entry, icons, metadata and
 manual pages pass Debian's validators; each package holds its own files,
 and its dependencies are exactly those of its binaries, so the game does
 not bring the tools' libraries.
 
-    test_package.py GAME.deb TOOLS.deb [unittest options]
+    test_package.py GAME.deb TOOLS.deb SCREENSAVER.deb [unittest options]
 """
 
 import os
@@ -25,7 +26,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 import checks  # noqa: E402
 import harness  # noqa: E402
 
-GAME, TOOLS = "thalassor", "thalassor-tools"
+GAME, TOOLS, SAVER = "thalassor", "thalassor-tools", "thalassor-screensaver"
 PACKAGES = {}  # package name: its .deb
 ALONE = {}  # package name: the directory it alone is unpacked in
 GAME_FILES = ["usr/games/thalassor", "usr/lib/games/thalassor/thalassor",
@@ -33,6 +34,9 @@ GAME_FILES = ["usr/games/thalassor", "usr/lib/games/thalassor/thalassor",
               "usr/share/applications/thalassor.desktop", "usr/share/man/man6/thalassor.6.gz"]
 TOOL_FILES = ["usr/bin/" + tool for tool in checks.TOOLS] + \
              ["usr/share/man/man1/%s.1.gz" % tool for tool in checks.TOOLS]
+SAVER_FILES = ["usr/libexec/xscreensaver/thalassor", "usr/share/xscreensaver/config/thalassor.xml",
+               "usr/share/applications/screensavers/thalassor.desktop",
+               "usr/share/man/man6/thalassor-screensaver.6.gz"]
 
 
 def case_fields(path, name):
@@ -129,16 +133,18 @@ class Split(unittest.TestCase):
     of its own binaries."""
 
     def test_each_package_holds_its_own_files_and_none_of_the_others(self):
-        holds = {GAME: GAME_FILES, TOOLS: TOOL_FILES}
+        holds = {GAME: GAME_FILES, TOOLS: TOOL_FILES, SAVER: SAVER_FILES}
         for package, files in holds.items():
-            other = TOOLS if package == GAME else GAME
             has = files_under(ALONE[package])
             with self.subTest(package=package):
                 self.assertEqual([f for f in files if f not in has], [], "missing")
-                self.assertEqual(sorted(f for f in holds[other] if f in has), [],
-                                 "files of %s" % other)
-        shared = files_under(ALONE[GAME]) & files_under(ALONE[TOOLS])
-        self.assertEqual(sorted(shared), [], "files in both packages")
+                for other in holds:
+                    if other != package:
+                        self.assertEqual(sorted(f for f in holds[other] if f in has), [],
+                                         "files of %s" % other)
+        for one, other in ((GAME, TOOLS), (GAME, SAVER), (TOOLS, SAVER)):
+            shared = files_under(ALONE[one]) & files_under(ALONE[other])
+            self.assertEqual(sorted(shared), [], "files in both %s and %s" % (one, other))
 
     def test_depends_names_exactly_the_packages_of_the_libraries_its_binaries_load(self):
         for package, deb in PACKAGES.items():
@@ -164,6 +170,35 @@ class Split(unittest.TestCase):
         self.assertEqual(field("Package", PACKAGES[TOOLS]), TOOLS)
         self.assertEqual(package_names(field("Recommends", PACKAGES[TOOLS])), {GAME})
         self.assertNotIn(GAME, package_names(field("Depends", PACKAGES[TOOLS])))
+
+
+class Screensaver(unittest.TestCase):
+    """The hack where xscreensaver looks for it, with the game's textures."""
+
+    def test_recommends_the_game_for_its_textures_and_suggests_xscreensaver(self):
+        self.assertEqual(package_names(field("Recommends", PACKAGES[SAVER])), {GAME})
+        self.assertEqual(package_names(field("Suggests", PACKAGES[SAVER])), {"xscreensaver"})
+
+    def test_description_and_mate_entry_name_the_installed_hack(self):
+        with open(os.path.join(ROOT, "usr/share/xscreensaver/config/thalassor.xml")) as f:
+            config = f.read()
+        self.assertRegex(config, r'<screensaver name="thalassor" [^>]*gl="yes"')
+        self.assertIn('<command arg="--root"/>', config)
+        with open(os.path.join(ROOT, "usr/share/applications/screensavers/thalassor.desktop")) as f:
+            entry = f.read()
+        self.assertIn("\nExec=/usr/libexec/xscreensaver/thalassor --root\n", entry)
+        self.assertIn("\nCategories=Screensaver;\n", entry)
+
+    def test_the_hack_names_the_packaged_textures_and_answers_without_a_display(self):
+        hack = os.path.join(ROOT, "usr/libexec/xscreensaver/thalassor")
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        usage = run([hack, "--help"], env=env)
+        self.assertIn("(default /usr/share/games/thalassor)", usage)
+        self.assertIn('GL: "Thalassor" thalassor --root',
+                      run(["man", "-l", os.path.join(ROOT, "usr/share/man/man6/"
+                                                     "thalassor-screensaver.6.gz")],
+                          env=dict(env, MANWIDTH="100")))
 
 
 def elf_files(root):
@@ -237,14 +272,16 @@ def package_of(library):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3 or not all(a.endswith(".deb") for a in sys.argv[1:3]):
-        sys.stderr.write("usage: test_package.py GAME.deb TOOLS.deb [unittest options]\n")
+    debs = [a for a in sys.argv[1:4] if a.endswith(".deb")]
+    if len(debs) != 3:
+        sys.stderr.write("usage: test_package.py GAME.deb TOOLS.deb SCREENSAVER.deb "
+                         "[unittest options]\n")
         sys.exit(2)
-    for deb in sys.argv[1:3]:
+    for deb in debs:
         deb = os.path.abspath(deb)
         PACKAGES[field("Package", deb)] = deb
-    if sorted(PACKAGES) != sorted((GAME, TOOLS)):
-        sys.stderr.write("test_package.py: the packages are %s, not %s and %s\n"
-                         % (", ".join(sorted(PACKAGES)), GAME, TOOLS))
+    if sorted(PACKAGES) != sorted((GAME, TOOLS, SAVER)):
+        sys.stderr.write("test_package.py: the packages are %s, not %s, %s and %s\n"
+                         % (", ".join(sorted(PACKAGES)), GAME, TOOLS, SAVER))
         sys.exit(2)
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

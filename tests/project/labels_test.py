@@ -48,6 +48,7 @@ def selections(sanitize):
         "-L app": ["app_logic_tests", "app_recorder_tests"],
         "-L shell": ["shell_test"],
         "-L platform": ["platform_tests"],
+        "-L saver": ["e2e.saver.*"],
         "-L tools": ["trace_*", "tools_*", "textures_test", "render_tool_test", "compare_tool_test",
                      "replay_tests", "video_tool_test"],
         "-L golden": ["golden_test", "golden_gl_calls.*"],

@@ -1,5 +1,5 @@
 // A preloaded shim that counts the frames the program shows: it stands in
-// for glXSwapBuffers, notes the time of every swap and passes the call on.
+// for glXSwapBuffers (and eglSwapBuffers), notes the time of every swap and passes the call on.
 // THALASSOR_SWAP_LOG names the file it writes: the first swap's time as soon
 // as it happens, and the totals when the process ends. Times are
 // CLOCK_MONOTONIC nanoseconds, the clock the measuring scripts read too.
@@ -80,9 +80,9 @@ extern "C" {
 __attribute__((visibility("default"))) volatile std::uint64_t thalassorSwapCount = 0;
 }
 
-extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
-    static SwapBuffers next = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
-    next(display, drawable);
+namespace {
+
+void countSwap() {
     const std::uint64_t now = nowNs();
     if (swapLog.swaps == 0) {
         swapLog.firstNs = now;
@@ -92,4 +92,21 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     ++swapLog.swaps;
     thalassorSwapCount = swapLog.swaps;
     if (sharedCount != nullptr) *sharedCount = swapLog.swaps;
+}
+
+}  // namespace
+
+extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
+    static SwapBuffers next = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    next(display, drawable);
+    countSwap();
+}
+
+// The screensaver of an ES2 build shows its frames through EGL.
+extern "C" unsigned eglSwapBuffers(void* display, void* surface) {
+    using EglSwapBuffers = unsigned (*)(void*, void*);
+    static EglSwapBuffers next = reinterpret_cast<EglSwapBuffers>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
+    const unsigned shown = next(display, surface);
+    countSwap();
+    return shown;
 }

@@ -1,0 +1,11 @@
+// Which window the X11 front-end draws into, chosen by its entry before the
+// window opens: a screensaver draws into a window the screensaver daemon or
+// its settings dialog made, or into the root window.
+#pragma once
+
+struct X11Target {
+    unsigned long windowId = 0;  // another client's window; 0: none named
+    bool root = false;           // the root window, when no window is named
+};
+
+void setX11Target(const X11Target& target);
