@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     platformClockBegin();
     startWindowToolkit(argc, argv);
     reshapeHook = onReshape;
-    openWindow(WindowCallbacks{showFrame, onIdle, deliverEvent, askHeldReplay, runHeldReplay});
+    openWindow(WindowCallbacks{showFrame, onIdle, deliverEvent, askHeldReplay, runHeldReplay,
+                               heldReplayTick});
     if (const WindowQuit quit = windowQuit()) quitHandler = quit;
     frameClockHooks.requestRedraw = requestRedisplay;
     startRecordingIfAsked();
