@@ -366,6 +366,23 @@ class VerifyOutcomes(unittest.TestCase):
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(words, r.stderr)
 
+    def test_a_reader_that_stops_early_gives_status_two_and_a_message(self):
+        # A pipe whose reader has gone, as under "| head -c 10": a message and
+        # status 2, not a silent end by SIGPIPE.
+        for args, stdin, words in (
+                (["--ticks", "200000", "-"], b"0 keyboard 119\n", b"cannot write the trace"),
+                (["--verify", RECORDING], b"", b"cannot write the result")):
+            with self.subTest(args=args):
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    r = subprocess.run([*LAUNCHER, TOOL, *args], input=stdin, stdout=writer,
+                                       stderr=subprocess.PIPE, timeout=300)
+                finally:
+                    os.close(writer)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(words + b" to standard output: Broken pipe", r.stderr)
+
     def test_the_help_names_what_each_exit_status_means(self):
         help_text = " ".join(run(["--help"]).stdout.decode().split())
         statuses = help_text[help_text.index("Exit status:"):]
