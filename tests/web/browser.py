@@ -27,6 +27,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from processes import stop_process  # noqa: E402
+import private_home  # noqa: E402
+
+# Chromium's profile, its org.chromium.Chromium.* folders and NSS database
+# go to a private home and TMPDIR, not the user's.
+private_home.isolate()
 
 
 def wait_until(what, check, timeout=30.0, every=0.05):

@@ -9,12 +9,15 @@ import contextlib
 import io
 import os
 import stat
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 import browser as chromium
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 SANDBOX_LINE = ("[1:1:0103/120000.000000:FATAL:zygote_host_impl_linux.cc(128)] No usable sandbox! "
                 "If you are running on Ubuntu 23.10+ or another Linux distro that has disabled "
@@ -112,6 +115,33 @@ class BrowserStartFailures(unittest.TestCase):
         self.assertIn("no DevTools port in 2 s", text)
         self.assertIn("waiting for nothing", text)
         self.assertTrue(os.path.exists(path + ".calls"))
+
+
+class LeavesNothingBehind(unittest.TestCase):
+    """A real Chromium started and stopped by the harness, in a process
+    whose HOME and TMPDIR are empty folders: they stay empty."""
+
+    def test_home_and_tmp_stay_as_they_were(self):
+        # Given as the child's own temporary folder: short, as a user's is.
+        with tempfile.TemporaryDirectory(prefix="thalassor-leftovers-",
+                                         dir=chromium.private_home.system_tmp()) as top:
+            folders = {name: os.path.join(top, name) for name in ("home", "tmp", "scratch")}
+            for path in folders.values():
+                os.mkdir(path)
+            env = {k: v for k, v in os.environ.items()
+                   if not k.startswith("XDG_") and k != "THALASSOR_CHROMIUM"}
+            env.update(HOME=folders["home"], TMPDIR=folders["tmp"],
+                       THALASSOR_TEST_SCRATCH=folders["scratch"])
+            code = ("import browser; b = browser.Browser(); "
+                    "b.call('Page.navigate', url='data:text/html,<p>hello</p>'); b.close()")
+            done = subprocess.run([sys.executable, "-c", code], cwd=HERE, env=env,
+                                  capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+            for name, path in folders.items():
+                left = []
+                for base, dirs, files in os.walk(path):
+                    left += [os.path.relpath(os.path.join(base, n), path) for n in dirs + files]
+                self.assertEqual(left, [], "left in %s" % name)
 
 
 if __name__ == "__main__":
