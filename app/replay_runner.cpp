@@ -90,6 +90,33 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
     return runReplay(script, ticks, hooks);
 }
 
+bool runReplayFile(const std::string& path, std::int64_t ticks, const ReplayHooks& hooks,
+                   StreamedReplay& replay, std::string& error) {
+    replay = StreamedReplay{};
+    ReplayRun run;
+    beginRun(run);
+    // As runReplay: the first event it does not deliver ends the deliveries.
+    bool delivering = true;
+    ReplayLineHooks lines;
+    lines.event = [&](const ReplayEvent& event) {
+        bool delivered = false;
+        if (delivering && event.tick <= ticks && runTicksTo(run, event.tick, hooks)) {
+            deliverInRun(run, event, hooks);  // a quit or a hook's stop ends the run
+            delivered = true;
+        }
+        if (!delivered && replay.undelivered++ == 0) replay.firstUndeliveredLine = event.line;
+        delivering = delivered && !runEnded(run);
+        return true;
+    };
+    lines.checkpoint = [](const ReplayCheckpoint&) { return true; };
+    ReplayScript header;
+    const bool read = streamReplayScript(path, header, lines, error);
+    if (read) runTicksTo(run, ticks, hooks);
+    endRun(run);
+    replay.outcome = run.outcome;
+    return read;
+}
+
 void beginReplaySteps(ReplaySteps& steps, std::int64_t ticks) {
     ReplayRun run;
     beginRun(run);
