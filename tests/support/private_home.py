@@ -9,7 +9,9 @@ a test run leaves both as it found them.
     private_home.isolate()   # once, before starting anything; again: no-op
 
 The folder goes under THALASSOR_TEST_SCRATCH when set, else under the
-working folder (ctest runs each test in its build folder). Where that is
+working folder (ctest runs each test in its build folder). Under Wine
+(WINEPREFIX or THALASSOR_LAUNCHER set) TMPDIR is left as it is: Wine
+finds its session's server through it. Where that is
 too deep for the sockets programs put in TMPDIR, TMPDIR is a private
 folder in the temporary folder given instead, removed the same way."""
 
@@ -39,13 +41,18 @@ def isolate(root=None):
     root = root or os.environ.get("THALASSOR_TEST_SCRATCH") or os.getcwd()
     os.makedirs(root, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="private-home-", dir=root)
+    # Wine finds its session's server through TMPDIR: every process of the
+    # session (its keeper, each test's programs) must see the same one.
+    wine = bool(os.environ.get("WINEPREFIX") or os.environ.get("THALASSOR_LAUNCHER"))
     for name, relative in FOLDERS.items():
+        if name == "TMPDIR" and wine:
+            continue
         path = os.path.join(folder, relative)
         os.makedirs(path, exist_ok=True)
         os.environ[name] = path
     os.chmod(os.environ["XDG_RUNTIME_DIR"], 0o700)
     extra = None
-    if len(os.environ["TMPDIR"]) > LONGEST_TMPDIR:
+    if not wine and len(os.environ["TMPDIR"]) > LONGEST_TMPDIR:
         # Too deep for a socket: a private folder in the given temporary
         # folder instead, removed with the rest.
         extra = tempfile.mkdtemp(prefix="thalassor-", dir=_system_tmp)

@@ -407,7 +407,9 @@ class VerifyOutcomes(unittest.TestCase):
                 finally:
                     os.close(writer)
                 self.assertEqual(r.returncode, 2, r.stderr)
-                self.assertIn(words + b" to standard output: Broken pipe", r.stderr)
+                # The reason is the platform's: "Broken pipe" on Linux,
+                # "Invalid argument" from the Windows C library.
+                self.assertIn(words + b" to standard output: ", r.stderr)
 
     def test_the_help_names_what_each_exit_status_means(self):
         help_text = " ".join(run(["--help"]).stdout.decode().split())
