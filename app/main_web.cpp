@@ -5,5 +5,5 @@
 #include "app/program.h"
 
 int main(int argc, char** argv) {
-    return runProgram(argc, argv, ProgramFrontEnd{askHeldReplay, runHeldReplay});
+    return runProgram(argc, argv, ProgramFrontEnd{askHeldReplay, runHeldReplay, heldReplayTick});
 }

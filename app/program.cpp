@@ -69,7 +69,7 @@ int runProgram(int argc, char** argv, const ProgramFrontEnd& frontEnd) {
     startWindowToolkit(argc, argv);
     reshapeHook = onReshape;
     openWindow(WindowCallbacks{showFrame, onIdle, deliverEvent, frontEnd.heldReplayAsked,
-                               frontEnd.runHeldReplay, msUntilNextTick});
+                               frontEnd.runHeldReplay, frontEnd.heldReplayTick, msUntilNextTick});
     if (const WindowQuit quit = windowQuit()) quitHandler = quit;
     frameClockHooks.requestRedraw = requestRedisplay;
     startRecordingIfAsked();

@@ -4,11 +4,14 @@
 // the screensaver's) calls it with what that front-end adds.
 #pragma once
 
+#include <cstdint>
+
 struct ProgramFrontEnd {
     // A web page's replay held at a tick instead of the live program; null
     // where the front-end has none (the desktop window never asks).
     void (*heldReplayAsked)(const char* script, const char* tick) = nullptr;
-    void (*runHeldReplay)() = nullptr;
+    bool (*runHeldReplay)() = nullptr;
+    std::int64_t (*heldReplayTick)() = nullptr;
     // A screensaver's run: the demo switched on before the first tick by the
     // Backspace key's event, so that its recording replays like any other.
     bool demoFromStart = false;

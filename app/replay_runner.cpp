@@ -90,6 +90,69 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
     return runReplay(script, ticks, hooks);
 }
 
+bool runReplayFile(const std::string& path, std::int64_t ticks, const ReplayHooks& hooks,
+                   StreamedReplay& replay, std::string& error) {
+    replay = StreamedReplay{};
+    ReplayRun run;
+    beginRun(run);
+    // As runReplay: the first event it does not deliver ends the deliveries.
+    bool delivering = true;
+    ReplayLineHooks lines;
+    lines.event = [&](const ReplayEvent& event) {
+        bool delivered = false;
+        if (delivering && event.tick <= ticks && runTicksTo(run, event.tick, hooks)) {
+            deliverInRun(run, event, hooks);  // a quit or a hook's stop ends the run
+            delivered = true;
+        }
+        if (!delivered && replay.undelivered++ == 0) replay.firstUndeliveredLine = event.line;
+        delivering = delivered && !runEnded(run);
+        return true;
+    };
+    lines.checkpoint = [](const ReplayCheckpoint&) { return true; };
+    ReplayScript header;
+    const bool read = streamReplayScript(path, header, lines, error);
+    if (read) runTicksTo(run, ticks, hooks);
+    endRun(run);
+    replay.outcome = run.outcome;
+    return read;
+}
+
+void beginReplaySteps(ReplaySteps& steps, std::int64_t ticks) {
+    ReplayRun run;
+    beginRun(run);
+    endRun(run);
+    steps = ReplaySteps{};
+    steps.ticks = ticks;
+}
+
+bool continueReplaySteps(ReplaySteps& steps, const ReplayScript& script, std::int64_t batch) {
+    if (steps.finished) return true;
+    ReplayRun run;
+    run.outcome = steps.outcome;
+    run.nextTick = steps.nextTick;
+    // A quit in the script ends this replay, not the caller, batch by batch.
+    quitRequested = false;
+    run.previousQuitHandler = quitHandler;
+    quitHandler = noteQuit;
+    const ReplayHooks none;
+    const std::int64_t until = std::min(steps.ticks, run.nextTick + std::max<std::int64_t>(batch, 1) - 1);
+    bool going = true;
+    while (going && steps.nextEvent < script.events.size()) {
+        const ReplayEvent& event = script.events[steps.nextEvent];
+        if (event.tick > until) break;
+        going = runTicksTo(run, event.tick, none);
+        if (!going) break;
+        ++steps.nextEvent;
+        going = deliverInRun(run, event, none);
+    }
+    if (going) runTicksTo(run, until, none);
+    endRun(run);
+    steps.outcome = run.outcome;
+    steps.nextTick = run.nextTick;
+    steps.finished = runEnded(run) || run.nextTick > steps.ticks;
+    return steps.finished;
+}
+
 namespace {
 
 // A recording's check, fed its events and checkpoints in file order (which

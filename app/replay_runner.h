@@ -38,6 +38,39 @@ ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks, const Re
 ReplayOutcome runReplay(const ReplayScript& script, std::int64_t ticks,
                         const std::function<void(std::int64_t tick)>& observe);
 
+// The same replay over the events of the script file at path, read while
+// they are replayed: nothing of the script is kept, so memory stays the same
+// however long it is. The script was read once before (readReplayScript or
+// streamReplayScript, for its ticks and its errors); false with a message
+// when it cannot be read again. undelivered counts the events not delivered
+// (stamped after `ticks`, after a quit or a hook's stop), the first on
+// firstUndeliveredLine.
+struct StreamedReplay {
+    ReplayOutcome outcome;
+    std::size_t undelivered = 0;
+    std::int64_t firstUndeliveredLine = 0;
+};
+bool runReplayFile(const std::string& path, std::int64_t ticks, const ReplayHooks& hooks,
+                   StreamedReplay& replay, std::string& error);
+
+// The same replay run a batch of ticks at a time, for a caller that must
+// keep answering between batches (a web page): the same ticks and events in
+// the same order as runReplay with no hooks, however the batches are cut.
+struct ReplaySteps {
+    ReplayOutcome outcome;
+    std::int64_t ticks = 0;     // the tick it ends at
+    std::int64_t nextTick = 0;  // the tick to run next
+    std::size_t nextEvent = 0;  // the script's next event to deliver
+    bool finished = false;
+};
+
+// Sets up the scene as runReplay does, for a replay to `ticks`.
+void beginReplaySteps(ReplaySteps& steps, std::int64_t ticks);
+
+// Runs up to `batch` more ticks (batch >= 1) with their events; true once the
+// replay has reached its tick or a quit has ended it.
+bool continueReplaySteps(ReplaySteps& steps, const ReplayScript& script, std::int64_t batch);
+
 struct VerifyOutcome {
     enum class Result {
         Verified,    // every checkpoint matched

@@ -5,3 +5,8 @@
 #pragma once
 
 void platformBinaryStdio();
+
+// A write to a closed pipe (a reader that has gone, as `| head` does) fails
+// with an error the tool reports, instead of ending the process silently by
+// a signal.
+void platformReportClosedPipes();

@@ -12,3 +12,6 @@ void platformBinaryStdio() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 }
+
+// No SIGPIPE here: a write to a closed pipe fails already.
+void platformReportClosedPipes() {}

@@ -19,6 +19,13 @@ std::string kindOf(mode_t mode) {
 }  // namespace
 
 std::FILE* platformOpenRegularFile(const std::string& path, std::string& whyNot) {
+    // Looked at before it is opened: where O_NONBLOCK is not passed on (the
+    // web build's runtime), opening a FIFO would wait for a writer.
+    struct stat named {};
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        whyNot = kindOf(named.st_mode);
+        return nullptr;
+    }
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -4,6 +4,8 @@
 // of plain functions; the window only wires them to the toolkit.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/event_kind.h"
 
 // The window-status argument of a hidden (or iconified) window.
@@ -19,10 +21,13 @@ struct WindowCallbacks {
     void (*input)(ReplayEventKind kind, int a0, int a1, int a2, int a3);
     // A web page may ask for a replay held at a tick instead of the live
     // program: heldReplayAsked as the window opens (the tick as the page
-    // wrote it), runHeldReplay once, before the first frame. The desktop
-    // window never asks.
+    // wrote it), then runHeldReplay a slice at a time before the first
+    // frame until it returns true; heldReplayTick then gives the tick held
+    // (-1: the script could not be read), before that the ticks run. The
+    // desktop window never asks.
     void (*heldReplayAsked)(const char* script, const char* tick);
-    void (*runHeldReplay)();
+    bool (*runHeldReplay)();
+    std::int64_t (*heldReplayTick)();
     // Milliseconds until the next tick is due (0: due now), for a window that
     // sleeps between ticks instead of calling idle without pause.
     int (*msUntilNextTick)();

@@ -9,7 +9,9 @@
 //                       on demand before
 //   ?hold=NAME&tick=N   replay the bundled script scripts/NAME to tick N
 //                       and hold that frame, with no input (for comparing
-//                       the page with the pictures the render tool draws)
+//                       the page with the pictures the render tool draws);
+//                       replayed a slice a frame, no further than the
+//                       script's length or 100,000 ticks
 (function () {
   'use strict';
 
@@ -32,7 +34,9 @@
     live: false,         // the program takes input
     ended: false,
     exitStatus: null,
-    consoleText: ''
+    consoleText: '',
+    heldTick: null,      // a held replay's ticks run so far, then the tick held
+    holdDone: false
   };
 
   function webglAvailable() {
@@ -316,9 +320,19 @@
       page.live = !holding;
       page.holding = !!holding;
       statusLine.textContent = holding
-          ? 'Holding ' + holdName + ' at tick ' + holdTick + '.'
+          ? 'Replaying ' + holdName + '...'
           : 'Click the picture to give it the keyboard.';
       if (recording && !holding) document.getElementById('download').hidden = false;
+    },
+    // A held replay's progress, a slice at a time: the ticks run so far,
+    // then the tick held (-1: the script could not be read).
+    thalassorHeld: function (tick, done) {
+      page.heldTick = tick;
+      page.holdDone = !!done;
+      if (!done) return;
+      statusLine.textContent = tick >= 0
+          ? 'Holding ' + holdName + ' at tick ' + tick + '.'
+          : 'Could not load ' + holdName + ': showing the start.';
     },
     thalassorFrame: function () {
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();

@@ -29,6 +29,7 @@ void (*closing)() = nullptr;
 // the render tool draws it, for comparing the page with the pictures.
 struct Hold {
     bool asked = false;
+    bool started = false;  // its first slice has run
     bool done = false;
 };
 Hold hold;
@@ -44,6 +45,8 @@ void readHoldRequest() {
 void quitPage() { emscripten_force_exit(0); }
 
 void input(ReplayEventKind kind, int a0, int a1 = 0, int a2 = 0, int a3 = 0) {
+    // While a held replay runs, its script alone moves the world.
+    if (hold.started && !hold.done) return;
     callbacks.input(kind, a0, a1, a2, a3);
 }
 
@@ -54,8 +57,16 @@ void displayCallback() {
     // for their errors costs no wait here.
     gl11::collectEsErrors();
     if (hold.asked && !hold.done) {
-        hold.done = true;
-        callbacks.runHeldReplay();
+        // A slice a frame, so the page answers while a long replay runs; no
+        // frame is shown before the held one.
+        hold.started = true;
+        hold.done = callbacks.runHeldReplay();
+        const double tick = static_cast<double>(callbacks.heldReplayTick());
+        EM_ASM({ if (Module['thalassorHeld']) Module['thalassorHeld']($0, $1); }, tick, hold.done);
+        if (!hold.done) {
+            glutPostRedisplay();
+            return;
+        }
     }
     callbacks.display();
     // The swap here is the toolkit emulation's, which the layer never sees:

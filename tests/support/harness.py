@@ -16,7 +16,12 @@ import tempfile
 import time
 
 import picture
+import private_home
 from processes import stop_process
+
+# Xvfb, the program, Mesa's shader cache and Wine's menus and desktop files
+# write into a private home and TMPDIR, not the user's.
+private_home.isolate()
 
 TITLE = "Thalassor by Oskvarn, 2001."
 USAGE = "Usage: [-h]\n\n  -h     This help screen\n\n"

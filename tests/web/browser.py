@@ -27,6 +27,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from processes import stop_process  # noqa: E402
+import private_home  # noqa: E402
+
+# Chromium's profile, its org.chromium.Chromium.* folders and NSS database
+# go to a private home and TMPDIR, not the user's.
+private_home.isolate()
 
 
 def wait_until(what, check, timeout=30.0, every=0.05):
@@ -40,12 +45,36 @@ def wait_until(what, check, timeout=30.0, every=0.05):
         time.sleep(every)
 
 
+class BrowserError(RuntimeError):
+    """Chromium did not start or answer: the reason, with its last lines."""
+
+
 def chromium_path():
+    # A browser other than the one on PATH, by hand or for the harness's
+    # own tests (a fake that fails as a broken Chromium does).
+    named = os.environ.get("THALASSOR_CHROMIUM")
+    if named:
+        return named
     for name in ("chromium", "chromium-browser"):
         found = shutil.which(name)
         if found:
             return found
-    raise RuntimeError("no chromium on PATH: install Debian's chromium (scripts/web-packages.txt)")
+    raise BrowserError("no chromium on PATH: install Debian's chromium (scripts/web-packages.txt)")
+
+
+# Chromium's words where the kernel allows it no sandbox (no unprivileged
+# user namespaces, no setuid helper).
+NO_SANDBOX = "No usable sandbox"
+_said_no_sandbox = []
+
+
+def last_lines(path, count=6):
+    try:
+        with open(path, errors="replace") as f:
+            lines = [line.rstrip() for line in f if line.strip()]
+    except OSError:
+        return []
+    return lines[-count:]
 
 
 class Server:
@@ -67,12 +96,19 @@ class Server:
 
 class Browser:
     """One headless Chromium with one page, and the DevTools calls the tests
-    use. webgl=False starts it with WebGL switched off."""
+    use. webgl=False starts it with WebGL switched off. sandbox: None runs
+    it in its sandbox where it has one (not as root, where Chromium
+    refuses it), and once more without it where it says it has none;
+    True tries the sandbox first even as root, False never does.
+    Chromium's standard error goes to a file: a start that fails raises
+    BrowserError with the reason and its last lines, as soon as it exits."""
 
-    def __init__(self, width=900, height=800, webgl=True):
+    def __init__(self, width=900, height=800, webgl=True, sandbox=None, start_timeout=30.0):
         self.profile = tempfile.mkdtemp(prefix="thalassor-chromium-")
         self.downloads = os.path.join(self.profile, "downloads")
+        self.log = os.path.join(self.profile, "chromium.log")
         os.mkdir(self.downloads)
+        self.process = None
         args = [chromium_path(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
@@ -83,17 +119,24 @@ class Browser:
                 "--disable-backgrounding-occluded-windows"]
         if not webgl:
             args.append("--disable-webgl")
-        if os.geteuid() == 0:
-            args.append("--no-sandbox")
-        args.append("about:blank")
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if sandbox is None:
+            sandbox = os.geteuid() != 0 and not _said_no_sandbox
         self.next_id = 0
         self.events = []
         try:
-            port_file = os.path.join(self.profile, "DevToolsActivePort")
-            wait_until("Chromium's DevTools port", lambda: os.path.exists(port_file) and
-                       open(port_file).read().count("\n") >= 1)
-            port = int(open(port_file).read().split("\n")[0])
+            retry = False
+            try:
+                port = self.start(args, sandbox, start_timeout)
+            except BrowserError as error:
+                if not (sandbox and error.no_sandbox):
+                    raise
+                retry = True  # out of the handler: one traceback, not two
+            if retry:
+                if not _said_no_sandbox:
+                    print("browser.py: Chromium has no usable sandbox here (no unprivileged user "
+                          "namespaces): running it with --no-sandbox", file=sys.stderr)
+                    _said_no_sandbox.append(True)
+                port = self.start(args, False, start_timeout)
             targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=10))
             page = next(t for t in targets if t["type"] == "page")
             self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60,
@@ -102,9 +145,58 @@ class Browser:
             self.call("Runtime.enable")
             self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
                       eventsEnabled=True)
-        except Exception:
+        except BrowserError:
             self.close()
             raise
+        except Exception as error:
+            lines = last_lines(self.log)
+            self.close()
+            raise BrowserError("Chromium started but did not answer (%s)%s" % (
+                error, "".join("\n  " + line for line in lines))) from None
+
+    def start(self, args, sandbox, timeout):
+        """Starts Chromium; its DevTools port, or BrowserError."""
+        if self.process is not None:
+            stop_process(self.process)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        command = args + ([] if sandbox else ["--no-sandbox"]) + ["about:blank"]
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=log)
+        started = time.monotonic()
+
+        def port_or_exit():
+            if os.path.exists(port_file):
+                with open(port_file) as f:
+                    text = f.read()
+                if text.count("\n") >= 1:
+                    return int(text.split("\n")[0])
+            if self.process.poll() is not None:
+                return "exited"
+            return None
+
+        try:
+            found = wait_until("Chromium's DevTools port", port_or_exit, timeout)
+        except TimeoutError:
+            found = None
+        if isinstance(found, int):
+            return found
+        if found == "exited":
+            reason = "Chromium exited with status %d after %.1f s" % (
+                self.process.returncode, time.monotonic() - started)
+        else:
+            stop_process(self.process)
+            reason = "Chromium gave no DevTools port in %.0f s" % timeout
+        lines = last_lines(self.log)
+        error = BrowserError(reason + (", its last lines:" if lines else ", and said nothing") +
+                             "".join("\n  " + line for line in lines))
+        try:
+            with open(self.log, errors="replace") as f:
+                error.no_sandbox = NO_SANDBOX in f.read()
+        except OSError:
+            error.no_sandbox = False
+        raise error
 
     def call(self, method, **params):
         self.next_id += 1
@@ -206,7 +298,8 @@ class Browser:
                 self.socket.close()
         except Exception:
             pass
-        stop_process(self.process)
+        if self.process is not None:
+            stop_process(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
 
 

@@ -8,6 +8,9 @@ THALASSOR_NATIVE_BUILD_DIR and THALASSOR_WEB_BUILD_DIR name the two builds,
 THALASSOR_NODE the Node.js that runs the web build's tools."""
 
 import os
+import shlex
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -66,6 +69,64 @@ class LongRuns(cross.Workdir):
         with open(script, "w") as f:
             f.write(cross.random_script(9, int(self.TICKS)))
         self.compare("the random input", script)
+
+
+# (what, the shell command with {tool} for either build's trace tool): bad
+# input, and standard streams that are closed, FIFOs or pipes that close.
+BAD_INPUTS = [
+    ("a FIFO without a writer", "{tool} fifo", 2),
+    ("a directory", "{tool} folder", 2),
+    ("a file that is not there", "{tool} nothing.txt", 2),
+    ("a bad line", "{tool} bad.txt", 2),
+    ("a tick that goes backwards", "{tool} backwards.txt", 2),
+    ("standard input closed", "{tool} - <&-", 2),
+    ("standard input closed, verifying", "{tool} --verify - <&-", 2),
+    ("standard output closed", "{tool} good.txt >&-", 2),
+    ("standard output closed, verifying", "{tool} --verify recording.txt >&-", 2),
+    ("a reader that stops early", "{tool} --ticks 200000 good.txt | head -c 10 >/dev/null; "
+                                  "exit ${{PIPESTATUS[0]}}", 2),
+    # Not closed but empty: an empty script, traced.
+    ("a script from /dev/null", "{tool} - </dev/null >/dev/null", 0),
+    ("an unknown option", "{tool} --frobnicate good.txt", 2),
+]
+
+
+class BadInputs(cross.Workdir):
+    """The web build's trace tool against the Linux one on the same bad
+    input: the same exit status and the same message."""
+
+    def setUp(self):
+        super().setUp()
+        os.mkfifo(os.path.join(self.dir, "fifo"))
+        os.mkdir(os.path.join(self.dir, "folder"))
+        files = {"good.txt": "0 keyboard 119\n10 keyboardup 119\n", "bad.txt": "0 keyboard\n",
+                 "backwards.txt": "5 keyboard 119\n3 keyboardup 119\n",
+                 "recording.txt": "# thalassor recording 1\n# size 640 480\n0 keyboard 119\n"}
+        for name, text in files.items():
+            with open(os.path.join(self.dir, name), "w") as f:
+                f.write(text)
+
+    def tearDown(self):
+        os.rmdir(os.path.join(self.dir, "folder"))
+        super().tearDown()
+
+    def run_shell(self, command, tool):
+        line = command.format(tool=" ".join(shlex.quote(part) for part in tool))
+        try:
+            done = subprocess.run(["bash", "-c", line], cwd=self.dir, capture_output=True,
+                                  timeout=60)
+        except subprocess.TimeoutExpired:
+            return "still running after 60 s", b""
+        return done.returncode, done.stderr
+
+    def test_the_same_status_and_message_as_the_linux_tool(self):
+        native_tool = cross.native("tools", "thalassor-trace")
+        web_tool = web("tools", "thalassor-trace.js")
+        for what, command, status in BAD_INPUTS:
+            with self.subTest(what):
+                linux = self.run_shell(command, native_tool)
+                self.assertEqual(linux[0], status, "the Linux tool: %r" % (linux,))
+                self.assertEqual(self.run_shell(command, web_tool), linux)
 
 
 if __name__ == "__main__":

@@ -188,6 +188,49 @@ class Golden(PageTest):
         self.assertEqual(self.browser.evaluate("Module._thalassorWebglErrors()"), 0)
 
 
+class Hold(PageTest):
+    """?hold=NAME&tick=N: what the status line says is what was held; a long
+    replay runs a slice a frame, the page answering meanwhile."""
+
+    def held(self, query):
+        self.open(query)
+        chromium.wait_until("the held frame", lambda: self.browser.page_state()["holdDone"] and
+                            self.browser.page_state()["frames"] >= 1, timeout=120)
+        return self.browser.page_state(), self.browser.evaluate(
+            "document.getElementById('status').textContent")
+
+    def test_the_status_line_tells_the_tick_held_or_the_script_missing(self):
+        # (query, the status line, the tick held)
+        cases = [
+            ("?hold=clip.txt&tick=-1", "Holding clip.txt at tick 0.", 0),
+            ("?hold=clip.txt&tick=40", "Holding clip.txt at tick 40.", 40),
+            ("?hold=missing.txt&tick=10", "Could not load missing.txt: showing the start.", -1),
+        ]
+        for query, status, tick in cases:
+            with self.subTest(query):
+                state, line = self.held(query)
+                self.assertEqual(line, status)
+                self.assertEqual(state["heldTick"], tick)
+
+    def test_a_long_replay_is_bounded_and_leaves_the_page_answering(self):
+        self.open("?hold=idle.txt&tick=100000000")
+        seen = []
+
+        def done():
+            state = self.browser.page_state()
+            seen.append((state["heldTick"], state["holdDone"]))
+            return state["holdDone"] and state["frames"] >= 1
+
+        chromium.wait_until("the held frame", done, timeout=120, every=0.01)
+        # The page answered while the replay was under way, not only after.
+        partway = [tick for tick, finished in seen if tick and not finished]
+        self.assertTrue(partway, "no answer from the page while it replayed: %s" % seen[-5:])
+        self.assertEqual(self.browser.evaluate("document.getElementById('status').textContent"),
+                         "Holding idle.txt at tick 100000.")
+        self.assertIn("holding /scripts/idle.txt at tick 100000, the furthest it goes",
+                      self.browser.page_state()["consoleText"])
+
+
 class WebglQuestions(PageTest):
     """WebGL's errors are asked for once a frame: in Chromium each question
     waits for the GPU process to take every call before it."""

@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     platformBinaryStdio();
+    platformReportClosedPipes();
     TraceOptions options;
     const int status = parseTraceOptions(argc, argv, options);
     if (status >= 0) return status;

@@ -160,11 +160,27 @@ int parseTraceOptions(int argc, char** argv, TraceOptions& options) {
     return -1;
 }
 
+namespace {
+
+ReplayLineHooks skippingHooks() {
+    ReplayLineHooks hooks;
+    hooks.event = [](const ReplayEvent&) { return true; };
+    hooks.checkpoint = [](const ReplayCheckpoint&) { return true; };
+    return hooks;
+}
+
+}  // namespace
+
 int traceScript(const TraceOptions& options) {
     ReplayScript script;
     std::string error;
     noteEventsFromTerminal("thalassor-trace", options.scriptPath);
-    if (!readReplayScript(options.scriptPath, script, error)) {
+    // A file is read for its errors and its ticks first, keeping none of
+    // its events: they are read again as they are replayed.
+    const bool read = options.scriptPath == "-"
+                          ? readReplayScript(options.scriptPath, script, error)
+                          : streamReplayScript(options.scriptPath, script, skippingHooks(), error);
+    if (!read) {
         std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
         return 2;
     }
@@ -186,8 +202,25 @@ int traceScript(const TraceOptions& options) {
         // A write that failed ends the run: the rest could not be written either.
         return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     };
-    const ReplayOutcome outcome = runReplay(script, ticks, hooks);
-    if (!outcome.stopped) reportUndeliveredEvents("thalassor-trace", script, outcome);
+    ReplayOutcome outcome;
+    if (options.scriptPath == "-") {
+        // Standard input cannot be read twice: its events were kept.
+        outcome = runReplay(script, ticks, hooks);
+        if (!outcome.stopped) reportUndeliveredEvents("thalassor-trace", script, outcome);
+    } else {
+        // A file is read again while it is replayed, so that a script of any
+        // length costs the same memory.
+        StreamedReplay replay;
+        if (!runReplayFile(options.scriptPath, ticks, hooks, replay, error)) {
+            std::fprintf(stderr, "thalassor-trace: %s\n", error.c_str());
+            return 2;
+        }
+        outcome = replay.outcome;
+        if (!outcome.stopped) {
+            reportUndeliveredEvents("thalassor-trace", replay.undelivered,
+                                    replay.firstUndeliveredLine, outcome);
+        }
+    }
     if (outcome.quit) {
         std::printf("{\"tick\": %lld, \"quit\": true}\n", static_cast<long long>(outcome.lastTick));
     }

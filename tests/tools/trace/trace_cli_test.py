@@ -366,6 +366,51 @@ class VerifyOutcomes(unittest.TestCase):
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(words, r.stderr)
 
+    def test_a_script_file_traces_as_the_same_script_on_standard_input(self):
+        # A file is read twice (its errors and ticks, then its events as they
+        # are replayed); standard input once, its events kept.
+        cases = [
+            ("events up to the end", [], b"0 keyboard 119\n30 keyboardup 119\n"),
+            ("events past --ticks", ["--ticks", "20"], b"0 keyboard 119\n10 keyboard 9\n"
+                                                     b"25 keyboard 9\n40 keyboard 9\n"),
+            ("events after a quit", ["--ticks", "50"], b"0 keyboard 119\n5 keyboard 27\n"
+                                                     b"5 keyboard 9\n9 keyboard 9\n"),
+            ("a closing tick count before later events", [],
+             b"# thalassor recording 1\n0 keyboard 119\n60 keyboard 9\n# ticks 40\n"),
+            ("a bad line after a good one", [], b"0 keyboard 119\n3 frobnicate\n"),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            for what, args, text in cases:
+                with self.subTest(what):
+                    path = os.path.join(d, "script.txt")
+                    with open(path, "wb") as f:
+                        f.write(text)
+                    piped = run([*args, "--every", "5", "-"], text)
+                    filed = run([*args, "--every", "5", path])
+                    self.assertEqual((filed.returncode, filed.stdout),
+                                     (piped.returncode, piped.stdout))
+                    self.assertEqual(filed.stderr, piped.stderr.replace(
+                        b"<stdin>", os.fsencode(path)))
+
+    def test_a_reader_that_stops_early_gives_status_two_and_a_message(self):
+        # A pipe whose reader has gone, as under "| head -c 10": a message and
+        # status 2, not a silent end by SIGPIPE.
+        for args, stdin, words in (
+                (["--ticks", "200000", "-"], b"0 keyboard 119\n", b"cannot write the trace"),
+                (["--verify", RECORDING], b"", b"cannot write the result")):
+            with self.subTest(args=args):
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    r = subprocess.run([*LAUNCHER, TOOL, *args], input=stdin, stdout=writer,
+                                       stderr=subprocess.PIPE, timeout=300)
+                finally:
+                    os.close(writer)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                # The reason is the platform's: "Broken pipe" on Linux,
+                # "Invalid argument" from the Windows C library.
+                self.assertIn(words + b" to standard output: ", r.stderr)
+
     def test_the_help_names_what_each_exit_status_means(self):
         help_text = " ".join(run(["--help"]).stdout.decode().split())
         statuses = help_text[help_text.index("Exit status:"):]
@@ -525,6 +570,18 @@ class BoundedReading(unittest.TestCase):
         self.assertEqual((status, err), (0, b""), err)
         self.assertEqual(out, NOTHING_CHECKED % 0)
         self.assertLess(peak, 100, "MiB for %d events" % lines)
+
+    def test_a_trace_of_a_script_file_keeps_none_of_its_events(self):
+        # 6.7 million events: kept, they would take over 250 MiB.
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "long.txt")
+            with open(path, "wb") as f:
+                for block in repeated(b"0 display\n" * 100000, 64 * self.MIB):
+                    f.write(block)
+            status, out, err, peak = run_streamed(["--ticks", "0", path], [])
+            self.assertEqual((status, err), (0, b""), err)
+            self.assertEqual(len(out.splitlines()), 1)
+            self.assertLess(peak, 100, "MiB")
 
     def test_verify_of_endless_events_that_are_no_recording_stops_at_the_first(self):
         # What `yes "0 display" | thalassor-trace --verify -` is.
