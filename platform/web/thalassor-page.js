@@ -50,6 +50,16 @@
     return;
   }
 
+  // A phone or a tablet: the hints are about fingers, not the keyboard.
+  var touchScreen = window.matchMedia('(pointer: coarse)').matches || 'ontouchstart' in window;
+
+  // The status line's hint, while the keyboard goes elsewhere.
+  function showHint() {
+    if (!page.live || page.ended) return;
+    statusLine.textContent = touchScreen || document.activeElement === canvas
+        ? '' : 'Click the picture to give it the keyboard.';
+  }
+
   // --- The console area: the program's lines as they come ----------------
 
   var pendingLine = {false: '', true: ''};
@@ -115,18 +125,46 @@
     return event.ctrlKey || event.metaKey || /^F\d+$/.test(event.key);
   }
 
+  // What the program holds down, so that nothing stays held when the page
+  // stops hearing its release: {id: release()}.
+  var heldKeys = {};
+  function keyId(key) { return (key.special ? 's' : 'k') + key.code; }
+  function pressKey(key) {
+    heldKeys[keyId(key)] = key;
+    call(key.special ? 'thalassorSpecial' : 'thalassorKeyboard', key.code);
+  }
+  function releaseKey(key) {
+    if (!heldKeys.hasOwnProperty(keyId(key))) return;
+    delete heldKeys[keyId(key)];
+    call(key.special ? 'thalassorSpecialUp' : 'thalassorKeyboardUp', key.code);
+  }
+
+  // The keys the menu took: their releases are the menu's too.
+  var menuKeys = {};
+
   function onKey(event, down) {
-    if (!menu.hidden) {
-      if (down && event.key === 'Escape') closeMenu();
+    if (!menu.hidden && down) {
+      menuKeys[event.code] = true;
+      event.preventDefault();
+      menuKey(event.key);
+      return;
+    }
+    if (!down && menuKeys[event.code]) {
+      delete menuKeys[event.code];
       event.preventDefault();
       return;
     }
     var key = toolkitKey(event);
     if (key === null) return;
     if (!keepsBrowserDefault(event)) event.preventDefault();
-    var name = key.special ? (down ? 'thalassorSpecial' : 'thalassorSpecialUp')
-                           : (down ? 'thalassorKeyboard' : 'thalassorKeyboardUp');
-    call(name, key.code);
+    if (down) {
+      pressKey(key);
+    } else {
+      // The release of a key pressed before the page had the keyboard still
+      // reaches the program, as the desktop toolkit reports it.
+      heldKeys[keyId(key)] = key;
+      releaseKey(key);
+    }
   }
   canvas.addEventListener('keydown', function (event) { onKey(event, true); });
   canvas.addEventListener('keyup', function (event) { onKey(event, false); });
@@ -135,10 +173,36 @@
 
   var menuButton = 1;
   var held = 0;  // the buttons pressed on the canvas, as bits
+  var lastAt = [0, 0];
 
+  // The pointer in the program's window pixels: the drawing buffer's, which
+  // may be denser than the page's.
   function position(event) {
     var box = canvas.getBoundingClientRect();
-    return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+    var scaleX = box.width > 0 ? canvas.width / box.width : 1;
+    var scaleY = box.height > 0 ? canvas.height / box.height : 1;
+    lastAt = [Math.floor((event.clientX - box.left) * scaleX),
+              Math.floor((event.clientY - box.top) * scaleY)];
+    return lastAt;
+  }
+
+  function pressButton(button, at) {
+    held |= 1 << button;
+    call('thalassorMouse', button, 0, at[0], at[1]);
+  }
+  function releaseButton(button, at) {
+    if (!(held & (1 << button))) return;
+    held &= ~(1 << button);
+    call('thalassorMouse', button, 1, at[0], at[1]);
+  }
+
+  // Everything held is let go, through the program's own release events,
+  // when its releases can no longer reach it: the page loses the keyboard,
+  // is hidden or goes away.
+  function releaseAll() {
+    Object.keys(heldKeys).forEach(function (id) { releaseKey(heldKeys[id]); });
+    [0, 1, 2].forEach(function (button) { releaseButton(button, lastAt); });
+    touchReleased();
   }
 
   canvas.addEventListener('mousedown', function (event) {
@@ -151,24 +215,28 @@
       return;
     }
     if (event.button === menuButton) {
-      openMenu(at[0], at[1]);
+      openMenu(event);
       return;
     }
     if (event.button > 2) return;
-    held |= 1 << event.button;
-    call('thalassorMouse', event.button, 0, at[0], at[1]);
+    pressButton(event.button, at);
   });
   // The toolkit follows a held button outside the window too.
   window.addEventListener('mouseup', function (event) {
     if (!(held & (1 << event.button))) return;
-    held &= ~(1 << event.button);
-    var at = position(event);
-    call('thalassorMouse', event.button, 1, at[0], at[1]);
+    releaseButton(event.button, position(event));
   });
+  // The DOM's bits of the buttons down, by the toolkit's button numbers.
+  var BUTTON_BITS = [1, 4, 2];
   window.addEventListener('mousemove', function (event) {
     if (!held) return;
     var at = position(event);
-    call('thalassorMotion', at[0], at[1]);
+    // A button let go outside the browser's window, where the page hears
+    // no release: the pointer comes back without it.
+    [0, 1, 2].forEach(function (button) {
+      if ((held & (1 << button)) && !(event.buttons & BUTTON_BITS[button])) releaseButton(button, at);
+    });
+    if (held) call('thalassorMotion', at[0], at[1]);
   });
   // A wheel step is a press and a release of button 3 (up) or 4 (down).
   canvas.addEventListener('wheel', function (event) {
@@ -183,12 +251,29 @@
   // Middle-button autoscroll starts on this event in some browsers.
   canvas.addEventListener('auxclick', function (event) { event.preventDefault(); });
 
+  // --- Touch ---------------------------------------------------------------
+
+  function touchReleased() {}
+
   // --- The pop-up menu --------------------------------------------------------
 
   var menuEntries = [];
-  function openMenu(x, y) {
+  var menuActive = -1;  // the highlighted row, for the keys
+  function highlight(index) {
+    menuActive = index;
+    Array.prototype.forEach.call(menu.children, function (row, i) {
+      row.classList.toggle('active', i === index);
+    });
+  }
+  function choose(entry) {
+    closeMenu();
+    call('thalassorMenu', entry.value);
+  }
+  // Opened where the pointer is (a middle click, a long press), inside the
+  // stage as a window's menu stays on the screen.
+  function openMenu(at) {
     menu.textContent = '';
-    menuEntries.forEach(function (entry) {
+    menuEntries.forEach(function (entry, index) {
       var row = document.createElement('div');
       row.setAttribute('role', 'menuitem');
       row.dataset.value = String(entry.value);
@@ -202,19 +287,31 @@
         row.appendChild(key);
       }
       row.addEventListener('mousedown', function (event) { event.preventDefault(); });
-      row.addEventListener('mouseup', function (event) {
+      row.addEventListener('pointerenter', function () { highlight(index); });
+      // A release on the row chooses it, from a mouse or a finger.
+      row.addEventListener('pointerup', function (event) {
         event.preventDefault();
-        closeMenu();
-        call('thalassorMenu', entry.value);
+        choose(entry);
       });
       menu.appendChild(row);
     });
     menu.hidden = false;
-    // Inside the stage, as a window's menu stays on the screen.
-    var left = Math.min(x, Math.max(0, canvas.width - menu.offsetWidth));
-    var top = Math.min(y, Math.max(0, canvas.height - menu.offsetHeight));
-    menu.style.left = left + 'px';
-    menu.style.top = top + 'px';
+    highlight(-1);
+    var box = stage.getBoundingClientRect();
+    var left = Math.min(at.clientX - box.left, Math.max(0, box.width - menu.offsetWidth));
+    var top = Math.min(at.clientY - box.top, Math.max(0, box.height - menu.offsetHeight));
+    menu.style.left = Math.max(0, left) + 'px';
+    menu.style.top = Math.max(0, top) + 'px';
+  }
+  // The keys of an open menu: the arrows move, Enter chooses, Esc closes.
+  function menuKey(name) {
+    var count = menuEntries.length;
+    if (name === 'ArrowDown') highlight((menuActive + 1) % count);
+    else if (name === 'ArrowUp') highlight((menuActive + count - 1) % count);
+    else if (name === 'Home') highlight(0);
+    else if (name === 'End') highlight(count - 1);
+    else if (name === 'Enter' && menuActive >= 0) choose(menuEntries[menuActive]);
+    else if (name === 'Escape') closeMenu();
   }
   function closeMenu() {
     menu.hidden = true;
@@ -239,9 +336,19 @@
     if (size[0] !== canvas.width || size[1] !== canvas.height) call('thalassorResize', size[0], size[1]);
   });
   document.addEventListener('visibilitychange', function () {
+    if (document.hidden) releaseAll();
     call('thalassorWindowStatus', document.hidden ? 0 : 1);
   });
-  window.addEventListener('pagehide', function () { call('thalassorPageClosing'); });
+  window.addEventListener('blur', releaseAll);
+  canvas.addEventListener('blur', function () {
+    releaseAll();
+    showHint();
+  });
+  canvas.addEventListener('focus', showHint);
+  window.addEventListener('pagehide', function () {
+    releaseAll();
+    call('thalassorPageClosing');
+  });
 
   // --- The recording ----------------------------------------------------------
 
@@ -317,8 +424,11 @@
       page.holding = !!holding;
       statusLine.textContent = holding
           ? 'Holding ' + holdName + ' at tick ' + holdTick + '.'
-          : 'Click the picture to give it the keyboard.';
-      if (recording && !holding) document.getElementById('download').hidden = false;
+          : '';
+      if (holding) return;
+      if (recording) document.getElementById('download').hidden = false;
+      canvas.focus();
+      showHint();
     },
     thalassorFrame: function () {
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();

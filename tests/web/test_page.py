@@ -110,6 +110,32 @@ class PageTest(unittest.TestCase):
                             lambda: self.browser.page_state()["live"])
         self.browser.wait_frames(2)
 
+    def verified_recording(self):
+        """The lines of the page's recording, downloaded at the end, once the
+        Linux trace tool has verified it."""
+        path = os.path.join(self.browser.downloads, "thalassor-recording.txt")
+        chromium.wait_until("the recording's download", lambda: os.path.exists(path))
+        done = subprocess.run([native_tool("thalassor-trace"), "--verify", path],
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        with open(path) as f:
+            return f.read().splitlines()
+
+    @staticmethod
+    def events_of(lines):
+        return [line.split(None, 1)[1] for line in lines if not line.startswith("#")]
+
+    def click_at(self, x, y):
+        """A left click at page position x, y."""
+        for kind, held in (("mousePressed", 1), ("mouseReleased", 0)):
+            self.browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                              clickCount=1, buttons=held)
+
+    def element_centre(self, selector):
+        return self.browser.evaluate(
+            "(function(){var r=document.querySelector(%s).getBoundingClientRect();"
+            "return [r.left+r.width/2,r.top+r.height/2];})()" % json.dumps(selector))
+
     def canvas_shot(self, name):
         left, top, width, height = self.browser.canvas_box()
         path = os.path.join(self.work, name)
@@ -329,6 +355,94 @@ class Session(PageTest):
         self.assertNotEqual(first["vessel"]["pos"], last["vessel"]["pos"])
         self.assertEqual(last["viewMode"], 0)
         self.assertNotEqual(first["orbit"], last["orbit"])
+
+
+class Input(PageTest):
+    """The canvas has the keyboard from the start; nothing stays held when
+    the page stops hearing releases; an open menu takes the keys it uses."""
+
+    HIDE = ("Object.defineProperty(document,'hidden',{configurable:true,get:function(){return true;}});"
+            "document.dispatchEvent(new Event('visibilitychange'));"
+            "delete document.hidden;document.dispatchEvent(new Event('visibilitychange'));")
+
+    def status(self):
+        return self.browser.evaluate("document.getElementById('status').textContent")
+
+    def test_nothing_stays_held(self):
+        b = self.browser
+        b.call("Network.enable")
+        self.open("?record")
+        self.wait_live()
+        # No click yet: the keyboard is the canvas's, and the hint is not shown.
+        self.assertEqual(b.evaluate("document.activeElement.id"), "canvas")
+        self.assertNotIn("Click", self.status())
+        console = self.element_centre("#console")
+        cases = [  # (held key, what takes the keyboard or the page away)
+            ("w", "a click on the console area", lambda: self.click_at(*console)),
+            ("s", "the window losing the focus",
+             lambda: b.evaluate("document.activeElement.blur();window.dispatchEvent(new Event('blur'))")),
+            ("a", "the page hidden and shown again", lambda: b.evaluate(self.HIDE)),
+        ]
+        for key, what, take_away in cases:
+            b.key(key, up=False)
+            b.wait_frames(3)
+            take_away()
+            b.wait_frames(2)
+            if b.evaluate("document.activeElement.id") != "canvas":
+                self.assertIn("Click the picture", self.status(), what)
+                b.mouse("mousePressed", 320, 240, 0, 1)
+                b.mouse("mouseReleased", 320, 240, 0, 0)
+                self.assertNotIn("Click", self.status(), what)
+        # A left button held, the pointer out of the window and back without it.
+        b.mouse("mousePressed", 100, 100, 0, 1)
+        b.mouse("mouseMoved", 140, 120, None, 1)
+        b.mouse("mouseMoved", 150, 130, None, 0)
+        b.wait_frames(2)
+        b.key("Escape")
+        chromium.wait_until("the end of the program", lambda: b.page_state()["ended"])
+
+        events = self.events_of(self.verified_recording())
+        for key, what, _ in cases:
+            code = ord(key)
+            with self.subTest(what):
+                self.assertIn("keyboard %d" % code, events)
+                self.assertIn("keyboardup %d" % code, events)
+                self.assertLess(events.index("keyboard %d" % code),
+                                events.index("keyboardup %d" % code))
+        self.assertEqual(events[events.index("mouse 0 0 100 100") + 2], "mouse 0 1 150 130")
+        missing = [e["params"]["response"]["url"] for e in b.events
+                   if e.get("method") == "Network.responseReceived"
+                   and e["params"]["response"]["status"] >= 400]
+        self.assertEqual(missing, [], "files the page asked for and did not get")
+
+    def test_the_menu_by_its_keys(self):
+        b = self.browser
+        self.open("?record")
+        self.wait_live()
+        active = ("(function(){var r=document.querySelector('#menu div.active');"
+                  "return r&&r.textContent;})()")
+        for opening in ("choose", "close"):
+            b.mouse("mousePressed", 100, 100, 1, 4)
+            b.mouse("mouseReleased", 100, 100, 1, 0)
+            self.assertFalse(b.evaluate("document.getElementById('menu').hidden"))
+            if opening == "choose":
+                for key in ("ArrowDown", "ArrowDown"):
+                    b.key(key)
+                self.assertEqual(b.evaluate(active), "View1")
+                b.key("Enter")
+            else:
+                b.key("Escape")
+            self.assertTrue(b.evaluate("document.getElementById('menu').hidden"), opening)
+            b.wait_frames(2)
+            self.assertFalse(b.page_state()["ended"])
+        b.key("Escape")
+        chromium.wait_until("the end of the program", lambda: b.page_state()["ended"])
+        events = self.events_of(self.verified_recording())
+        self.assertIn("menu 1", events)
+        # The menu's keys never reached the program: not the arrows, not
+        # Enter, not the release of the Esc that closed it.
+        for taken in ("special 103", "specialup 103", "keyboard 13", "keyboardup 27"):
+            self.assertNotIn(taken, events)
 
 
 class Demo(PageTest):
