@@ -437,6 +437,9 @@
     onExit: ended,
     onAbort: function () { ended(1); },
     preRun: [function () {
+      // The toolkit's exit empties the canvas (it sets it to 1 x 1); the end
+      // screen is drawn over the last frame, so the exit gets a stand-in.
+      Module.addOnExit(function () { Module.canvas = document.createElement('canvas'); });
       if (recording) Module.ENV.THALASSOR_RECORD = recordingPath;
       var files = [fetchInto('sand.raw', '/sand.raw'), fetchInto('surface.raw', '/surface.raw')];
       if (holdName !== null) {

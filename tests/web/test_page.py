@@ -445,6 +445,67 @@ class Input(PageTest):
             self.assertNotIn(taken, events)
 
 
+def box_of(browser, selector):
+    return browser.evaluate(
+        "(function(){var r=document.querySelector(%s).getBoundingClientRect();"
+        "return [r.left,r.top,r.width,r.height];})()" % json.dumps(selector))
+
+
+def inside(inner, outer, slack=1):
+    return (inner[0] >= outer[0] - slack and inner[1] >= outer[1] - slack and
+            inner[0] + inner[2] <= outer[0] + outer[2] + slack and
+            inner[1] + inner[3] <= outer[1] + outer[3] + slack)
+
+
+class EndScreen(PageTest):
+    """The end screen as a person sees it: over the last frame, no larger
+    than the picture, its words and button inside it."""
+
+    SHADE = (8, 12, 16, 0.7)  # the overlay's colour and opacity
+
+    def end_screen_at(self, width, height, ratio=1):
+        b = self.browser
+        b.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+               deviceScaleFactor=ratio, mobile=False)
+        self.open()
+        self.wait_live()
+        picture = b.canvas_box()
+        last = read_png(self.canvas_shot("last.png"))
+        b.key("Escape")
+        chromium.wait_until("the end of the program", lambda: b.page_state()["ended"])
+        time.sleep(0.3)
+        overlay = box_of(b, "#ended")
+        for part, box in (("the picture", picture), ("the window", [0, 0, width, height])):
+            self.assertTrue(inside(overlay, box), "the end screen %s spills out of %s %s"
+                            % (overlay, part, box))
+        for selector in ("#ended-text", "#restart"):
+            self.assertTrue(inside(box_of(b, selector), overlay), selector + " outside the end screen")
+        # On the screenshot: the last frame under the shade, the words bright on it.
+        shot = os.path.join(self.work, "end.png")
+        b.screenshot(shot, picture)
+        w, h, rows = read_png(shot)
+        self.assertEqual((w, h), (last[0], last[1]))
+        *colour, alpha = self.SHADE
+        off, count = 0, 0
+        for y in range(0, h // 5):
+            for x in range(0, w, 5):
+                for c in range(3):
+                    shaded = last[2][y][3 * x + c] * (1 - alpha) + colour[c] * alpha
+                    off += abs(rows[y][3 * x + c] - shaded)
+                    count += 1
+        self.assertLess(off / count, 4, "the last frame is not under the end screen")
+        text = box_of(b, "#ended-text")
+        top, left = int(text[1] - picture[1]), int(text[0] - picture[0])
+        bright = [rows[y][3 * x] for y in range(top, top + int(text[3]))
+                  for x in range(left, left + int(text[2]))]
+        self.assertGreater(max(bright), 180, "no words to be seen on the end screen")
+
+    def test_over_the_last_frame_and_inside_it(self):
+        for size in ((900, 800),):
+            with self.subTest(size=size):
+                self.end_screen_at(*size)
+
+
 class Demo(PageTest):
     def test_the_demo_starts_after_30_seconds_without_input(self):
         self.open("?record")
