@@ -179,10 +179,14 @@
   // may be denser than the page's.
   function position(event) {
     var box = canvas.getBoundingClientRect();
-    var scaleX = box.width > 0 ? canvas.width / box.width : 1;
-    var scaleY = box.height > 0 ? canvas.height / box.height : 1;
-    lastAt = [Math.floor((event.clientX - box.left) * scaleX),
-              Math.floor((event.clientY - box.top) * scaleY)];
+    // At the ratio the buffer was sized by, so that a whole CSS pixel maps
+    // to the same buffer pixel however the CSS size was rounded; a buffer of
+    // another size (a held replay's) is scaled to the box.
+    var ratio = pixelRatio(box);
+    var scaleX = Math.round(box.width * ratio) === canvas.width ? ratio : canvas.width / box.width;
+    var scaleY = Math.round(box.height * ratio) === canvas.height ? ratio : canvas.height / box.height;
+    lastAt = [Math.min(canvas.width - 1, Math.floor((event.clientX - box.left) * scaleX)),
+              Math.min(canvas.height - 1, Math.floor((event.clientY - box.top) * scaleY))];
     return lastAt;
   }
 
@@ -323,18 +327,51 @@
 
   // --- The window: its size and whether it is seen --------------------------
 
-  function fittedSize() {
-    var box = stage.getBoundingClientRect();
-    var below = document.body.scrollHeight - box.bottom;
-    var width = Math.floor(document.documentElement.clientWidth - 2 * box.left);
-    var height = Math.floor(window.innerHeight - box.top - below - 8);
-    return [Math.max(1, width), Math.max(1, height)];
+  // The most pixels the drawing buffer gets: a dense screen is drawn at its
+  // density up to this, beyond which the software rasterisers of browsers
+  // without a GPU cannot keep the pace.
+  var MAX_PIXELS = 2000000;
+
+  // The drawing buffer for the room the page gives the picture: its CSS size
+  // at the screen's pixel ratio, within the cap.
+  function pixelRatio(box) {
+    var ratio = window.devicePixelRatio || 1;
+    if (box.width * box.height * ratio * ratio > MAX_PIXELS) {
+      ratio = Math.sqrt(MAX_PIXELS / (box.width * box.height));
+    }
+    return ratio;
   }
-  window.addEventListener('resize', function () {
+  function bufferSize() {
+    var box = stage.getBoundingClientRect();
+    var ratio = pixelRatio(box);
+    return [Math.max(1, Math.round(box.width * ratio)), Math.max(1, Math.round(box.height * ratio))];
+  }
+  // A new size reaches the program as its window's reshape, as a resize of
+  // the desktop window does.
+  function fit() {
     if (!page.live || page.ended) return;
-    var size = fittedSize();
+    var size = bufferSize();
     if (size[0] !== canvas.width || size[1] !== canvas.height) call('thalassorResize', size[0], size[1]);
+  }
+  new ResizeObserver(fit).observe(stage);
+  // A change of pixel ratio alone (a window moved to another screen, a zoom)
+  // leaves the CSS size as it is.
+  window.addEventListener('resize', fit);
+
+  var fullscreenButton = document.getElementById('fullscreen');
+  fullscreenButton.hidden = !document.fullscreenEnabled;
+  fullscreenButton.addEventListener('click', function () {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      stage.requestFullscreen().catch(function () {});
+    }
   });
+  document.addEventListener('fullscreenchange', function () {
+    fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    canvas.focus();
+  });
+
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) releaseAll();
     call('thalassorWindowStatus', document.hidden ? 0 : 1);
@@ -425,10 +462,14 @@
       statusLine.textContent = holding
           ? 'Holding ' + holdName + ' at tick ' + holdTick + '.'
           : '';
-      if (holding) return;
+      if (holding) {
+        document.body.classList.add('holding');
+        return;
+      }
       if (recording) document.getElementById('download').hidden = false;
       canvas.focus();
       showHint();
+      fit();
     },
     thalassorFrame: function () {
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();

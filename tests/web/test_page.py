@@ -26,6 +26,8 @@ PAGE_DIR = os.environ.get("THALASSOR_WEB_PAGE_DIR", "")
 NATIVE = os.environ.get("THALASSOR_NATIVE_BUILD_DIR", "")
 GOLDEN = os.path.join(chromium.ROOT, "tests", "tools", "render", "images")
 TITLE = "Thalassor by Oskvarn, 2001."
+# The drawing buffer's size, which is the program's window's.
+BUFFER = "[document.getElementById('canvas').width,document.getElementById('canvas').height]"
 CONSOLE_OK = "Loading texture sand.raw...OK\nLoading texture surface.raw...OK\n"
 
 
@@ -158,7 +160,10 @@ class Start(PageTest):
                   for e in self.browser.events if e.get("method") == "Runtime.consoleAPICalled"]
         for line in CONSOLE_OK.splitlines():
             self.assertIn(line, logged)
-        self.assertEqual(self.browser.canvas_box()[2:], [640, 480])
+        # The picture takes the page's width, less its margins, at its own
+        # pixels (the window is 900 wide at pixel ratio 1).
+        self.assertEqual(self.browser.canvas_box()[2], 900 - 16)
+        self.assertEqual(self.browser.evaluate("document.getElementById('canvas').width"), 900 - 16)
         print("first frame %.0f ms after the page started" % state["firstFrameMs"])
 
 
@@ -258,6 +263,7 @@ class Session(PageTest):
         b = self.browser
         self.open("?record")
         self.wait_live()
+        start_size = b.evaluate(BUFFER)
         b.mouse("mousePressed", 320, 240, 0, 1)  # a click gives the canvas the keyboard
         b.mouse("mouseReleased", 320, 240, 0, 0)
         self.assertEqual(b.evaluate("document.activeElement.id"), "canvas")
@@ -307,8 +313,8 @@ class Session(PageTest):
         b.call("Emulation.setDeviceMetricsOverride", width=1000, height=900, deviceScaleFactor=1,
                mobile=False)
         chromium.wait_until("the canvas to follow the window",
-                            lambda: b.canvas_box()[2] > 640)
-        size = [int(v) for v in b.canvas_box()[2:]]
+                            lambda: b.evaluate(BUFFER)[0] == 1000 - 16)
+        size = b.evaluate(BUFFER)
         b.wait_frames(3)
 
         # Esc ends it: the page says so, offers a restart and the recording.
@@ -335,7 +341,7 @@ class Session(PageTest):
         for event in wanted:
             self.assertIn(event, events)
         self.assertEqual(lines[0], "# thalassor recording 1")
-        self.assertEqual(lines[1], "# size 640 480")
+        self.assertEqual(lines[1], "# size %d %d" % tuple(start_size))
         self.assertTrue(lines[-1].startswith("# ticks "), lines[-1])
         # The middle button went to the menu, not to the program.
         self.assertFalse(any(e.startswith("mouse 1 ") for e in events))
@@ -495,15 +501,101 @@ class EndScreen(PageTest):
                     count += 1
         self.assertLess(off / count, 4, "the last frame is not under the end screen")
         text = box_of(b, "#ended-text")
-        top, left = int(text[1] - picture[1]), int(text[0] - picture[0])
-        bright = [rows[y][3 * x] for y in range(top, top + int(text[3]))
-                  for x in range(left, left + int(text[2]))]
+        scale = w / picture[2]  # the screenshot is in the screen's pixels
+        top, left = int((text[1] - picture[1]) * scale), int((text[0] - picture[0]) * scale)
+        bright = [rows[y][3 * x] for y in range(top, top + int(text[3] * scale))
+                  for x in range(left, left + int(text[2] * scale))]
         self.assertGreater(max(bright), 180, "no words to be seen on the end screen")
 
     def test_over_the_last_frame_and_inside_it(self):
-        for size in ((900, 800),):
+        for size in ((900, 800), (400, 300), (390, 844, 3)):
             with self.subTest(size=size):
                 self.end_screen_at(*size)
+
+
+SCREENSHOTS = os.environ.get("THALASSOR_WEB_SCREENSHOTS", "")
+
+
+class Fit(PageTest):
+    """The page in windows and on screens of every kind: the picture fills
+    the room the page leaves it, at the screen's pixel density within the
+    cap, and the program's window follows as a reshape."""
+
+    SIZES = [  # (width, height, pixel ratio, a phone, the parts of the page beside the picture)
+        (400, 300, 1, False, ("#bar",)),
+        (1280, 720, 1, False, ("#title", "#bar", "#console")),
+        (390, 844, 3, True, ("#title", "#bar", "#console")),
+    ]
+    MAX_PIXELS = 2000000
+
+    def distinct_colours(self, path):
+        width, height, rows = read_png(path)
+        return len({row[x:x + 3] for row in rows[::7] for x in range(0, width * 3, 3 * 7)})
+
+    def test_the_picture_fills_each_window(self):
+        b = self.browser
+        for width, height, ratio, phone, shown in self.SIZES:
+            with self.subTest(size=(width, height, ratio)):
+                b.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                       deviceScaleFactor=ratio, mobile=phone)
+                self.open("?record")
+                self.wait_live()
+                box = b.canvas_box()
+                want = [round(box[2] * ratio), round(box[3] * ratio)]
+                if want[0] * want[1] > self.MAX_PIXELS:
+                    scale = (self.MAX_PIXELS / (box[2] * box[3])) ** 0.5
+                    want = [round(box[2] * scale), round(box[3] * scale)]
+                chromium.wait_until("the buffer at %s" % want, lambda: b.evaluate(BUFFER) == want)
+                # No scrolling, the picture as wide as the window less its
+                # margins and never below a usable size.
+                self.assertLessEqual(b.evaluate("document.documentElement.scrollWidth"), width)
+                self.assertLessEqual(b.evaluate("document.documentElement.scrollHeight"), height)
+                self.assertGreaterEqual(min(box[2], box[3]), 150)
+                beside = 0
+                for part in ("#title", "#bar", "#console"):
+                    seen = b.evaluate("document.querySelector(%s).getClientRects().length > 0"
+                                      % json.dumps(part))
+                    self.assertEqual(seen, part in shown, part)
+                    if seen:
+                        place = box_of(b, part)
+                        self.assertFalse(inside(place, box, slack=-1), part + " over the picture")
+                        if place[0] >= box[0] + box[2]:
+                            beside += place[2] + 8
+                self.assertGreaterEqual(box[2] + beside, width - 16)
+                b.wait_frames(3)
+                shot = os.path.join(self.work, "page.png")
+                b.screenshot(shot)
+                if SCREENSHOTS:
+                    shutil.copy(shot, os.path.join(SCREENSHOTS, "web-%dx%d.png" % (width, height)))
+                self.assertGreater(self.distinct_colours(self.canvas_shot("picture.png")), 40,
+                                   "no aquarium in the picture")
+                b.key("Escape")
+                chromium.wait_until("the end of the program", lambda: b.page_state()["ended"])
+                lines = self.verified_recording()
+                os.remove(os.path.join(b.downloads, "thalassor-recording.txt"))
+                # The program's window is the buffer: its first size, or the
+                # last reshape, as a desktop window's resize reaches it.
+                sizes = [line.split()[2:] for line in lines if line.startswith("# size")]
+                sizes += [line.split()[2:] for line in lines if " reshape " in line]
+                self.assertEqual([int(v) for v in sizes[-1]], want)
+
+    def test_full_screen_by_its_button(self):
+        b = self.browser
+        b.call("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=2,
+               mobile=False)
+        self.open()
+        self.wait_live()
+        before = b.evaluate(BUFFER)
+        self.click_at(*self.element_centre("#fullscreen"))
+        chromium.wait_until("full screen", lambda: b.evaluate(
+            "document.fullscreenElement && document.fullscreenElement.id") == "stage")
+        screen = b.evaluate("[window.innerWidth, window.innerHeight]")
+        chromium.wait_until("the buffer at the screen's size",
+                            lambda: b.evaluate(BUFFER) == [2 * screen[0], 2 * screen[1]])
+        self.assertEqual(b.canvas_box(), [0, 0] + screen)
+        self.assertEqual(b.evaluate("document.activeElement.id"), "canvas")
+        b.evaluate("document.exitFullscreen()")
+        chromium.wait_until("the old size back", lambda: b.evaluate(BUFFER) == before)
 
 
 class Demo(PageTest):
