@@ -257,7 +257,167 @@
 
   // --- Touch ---------------------------------------------------------------
 
-  function touchReleased() {}
+  // Fingers on the picture make the program's mouse drags: one finger is
+  // the left button (it turns the orbit camera, or steers in the bow view),
+  // a pinch the right button's zoom, two fingers moving together the pan of
+  // both buttons. A finger held still opens the menu.
+  var LONG_PRESS_MS = 550;
+  var SLOP = 10;  // CSS pixels a finger may wander and still be held still
+  var gesture = null;
+
+  function centreAndSpread(fingers) {
+    var a = position(fingers[0]), b = position(fingers[1]);
+    return {at: [Math.round((a[0] + b[0]) / 2), Math.round((a[1] + b[1]) / 2)],
+            spread: Math.hypot(a[0] - b[0], a[1] - b[1])};
+  }
+  function bufferSlop() { return SLOP * canvas.width / Math.max(1, canvas.getBoundingClientRect().width); }
+
+  function endGesture() {
+    if (gesture === null) return;
+    clearTimeout(gesture.timer);
+    if (gesture.mode === 'drag') releaseButton(0, lastAt);
+    if (gesture.mode === 'zoom') releaseButton(2, gesture.to);
+    if (gesture.mode === 'pan') {
+      releaseButton(2, gesture.to);
+      releaseButton(0, gesture.to);
+    }
+    gesture = null;
+  }
+  function touchReleased() { endGesture(); }
+
+  function startGesture(fingers, after) {
+    if (after) {
+      // A finger lifted from two: the rest is no new drag.
+      gesture = {mode: 'done'};
+    } else if (fingers.length === 1) {
+      var first = {clientX: fingers[0].clientX, clientY: fingers[0].clientY};
+      gesture = {mode: 'pending', from: position(fingers[0]), client: first};
+      gesture.timer = setTimeout(function () {
+        if (gesture === null || gesture.mode !== 'pending') return;
+        gesture.mode = 'done';
+        openMenu(first);
+      }, LONG_PRESS_MS);
+    } else if (fingers.length === 2) {
+      var start = centreAndSpread(fingers);
+      gesture = {mode: 'two', from: start.at, spread: start.spread, to: start.at};
+    } else {
+      gesture = {mode: 'done'};
+    }
+  }
+
+  function moveGesture(fingers) {
+    if (gesture === null) return;
+    if (gesture.mode === 'pending') {
+      var client = gesture.client;
+      if (Math.hypot(fingers[0].clientX - client.clientX, fingers[0].clientY - client.clientY) < SLOP) return;
+      clearTimeout(gesture.timer);
+      gesture.mode = 'drag';
+      pressButton(0, gesture.from);
+    }
+    if (gesture.mode === 'drag') {
+      var at = position(fingers[0]);
+      call('thalassorMotion', at[0], at[1]);
+      return;
+    }
+    if (fingers.length !== 2 || (gesture.mode !== 'two' && gesture.mode !== 'zoom' && gesture.mode !== 'pan')) return;
+    var now = centreAndSpread(fingers);
+    var stretch = now.spread - gesture.spread;
+    var shift = Math.hypot(now.at[0] - gesture.from[0], now.at[1] - gesture.from[1]);
+    if (gesture.mode === 'two') {
+      if (Math.max(Math.abs(stretch), shift) < bufferSlop()) return;
+      gesture.mode = Math.abs(stretch) > shift ? 'zoom' : 'pan';
+      if (gesture.mode === 'pan') pressButton(0, gesture.from);
+      pressButton(2, gesture.from);
+    }
+    // Fingers spread apart bring the camera nearer, as the right button
+    // dragged upwards does.
+    gesture.to = gesture.mode === 'zoom'
+        ? [gesture.from[0], Math.round(gesture.from[1] - stretch)] : now.at;
+    call('thalassorMotion', gesture.to[0], gesture.to[1]);
+  }
+
+  function onTouch(event) {
+    // The toolkit emulation turns a touch into a left button of its own;
+    // the page does better.
+    event.stopImmediatePropagation();
+    if (controls.contains(event.target)) {
+      event.preventDefault();  // no focus taken, no zoom by a double tap: the buttons' pointer events act
+      return;
+    }
+    if (event.target !== canvas) return;
+    event.preventDefault();
+    if (!page.live || page.ended) return;
+    var fingers = event.targetTouches;
+    if (event.type === 'touchmove') {
+      moveGesture(fingers);
+      return;
+    }
+    canvas.focus();
+    var wasTwo = gesture !== null && gesture.mode !== 'pending' && gesture.mode !== 'drag' &&
+                 gesture.mode !== 'done' && fingers.length === 1;
+    var tapped = gesture !== null && gesture.mode === 'pending' && event.type === 'touchend';
+    var from = tapped ? gesture.from : null;
+    endGesture();
+    if (!menu.hidden && event.type === 'touchstart') {
+      closeMenu();
+      gesture = {mode: 'done'};
+      return;
+    }
+    // A tap is a click.
+    if (tapped) {
+      pressButton(0, from);
+      releaseButton(0, from);
+    }
+    if (fingers.length > 0) startGesture(fingers, wasTwo || (event.type !== 'touchstart'));
+  }
+  ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+    window.addEventListener(type, onTouch, {capture: true, passive: false});
+  });
+
+  // The keys' buttons on a touch screen, for what only keys can do: each
+  // gives the key's press while it is held and its release when let go, as
+  // the keyboard would.
+  var CONTROLS = [  // [group, label, what it does, key]
+    ['drive', '\u25b2', 'Forward', 'w'], ['drive', '\u25bc', 'Back', 's'],
+    ['drive', '\u25c0', 'Left', 'a'], ['drive', '\u25b6', 'Right', 'd'],
+    ['drive', 'Up', 'Rise', 'r'], ['drive', 'Dn', 'Sink', 'c'],
+    ['turn', '\u21b6', 'Turn left', 'ArrowLeft'], ['turn', '\u21b7', 'Turn right', 'ArrowRight'],
+    ['turn', 'N\u2193', 'Nose down', 'ArrowUp'], ['turn', 'N\u2191', 'Nose up', 'ArrowDown'],
+    ['turn', 'R\u21ba', 'Roll left', 'q'], ['turn', 'R\u21bb', 'Roll right', 'e'],
+    ['scope', 'P\u2191', 'Periscope up', 't'], ['scope', 'P\u2193', 'Periscope down', 'g'],
+    ['scope', 'P\u21ba', 'Periscope turn', 'y'], ['scope', 'P\u21bb', 'Periscope turn back', 'u'],
+    ['act', 'Fire', 'Fire bubbles', 'Tab'], ['act', 'Orbit', 'Orbit view', '1'], ['act', 'Bow', 'Bow view', '2'],
+    ['act', 'Step', 'Pause and step', 'Enter'], ['act', 'Run', 'Run, or the demo', 'Backspace']
+  ];
+  var controls = document.getElementById('controls');
+  CONTROLS.forEach(function (control) {
+    var group = controls.querySelector('[data-group="' + control[0] + '"]');
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = control[1];
+    button.title = control[2];
+    button.setAttribute('aria-label', control[2]);
+    button.dataset.key = control[3];
+    var key = toolkitKey({key: control[3], location: 0, ctrlKey: false});
+    button.addEventListener('pointerdown', function (event) {
+      event.preventDefault();
+      if (!page.live || page.ended) return;
+      button.setPointerCapture(event.pointerId);
+      button.classList.add('down');
+      pressKey(key);
+    });
+    var letGo = function () {
+      button.classList.remove('down');
+      releaseKey(key);
+    };
+    button.addEventListener('pointerup', letGo);
+    button.addEventListener('pointercancel', letGo);
+    button.addEventListener('lostpointercapture', letGo);
+    button.addEventListener('mousedown', function (event) { event.preventDefault(); });
+    button.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+    group.appendChild(button);
+  });
+  controls.hidden = !touchScreen;
 
   // --- The pop-up menu --------------------------------------------------------
 

@@ -164,6 +164,8 @@ class Start(PageTest):
         # pixels (the window is 900 wide at pixel ratio 1).
         self.assertEqual(self.browser.canvas_box()[2], 900 - 16)
         self.assertEqual(self.browser.evaluate("document.getElementById('canvas').width"), 900 - 16)
+        # No keys' buttons without a touch screen.
+        self.assertTrue(self.browser.evaluate("document.getElementById('controls').hidden"))
         print("first frame %.0f ms after the page started" % state["firstFrameMs"])
 
 
@@ -538,6 +540,7 @@ class Fit(PageTest):
             with self.subTest(size=(width, height, ratio)):
                 b.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                        deviceScaleFactor=ratio, mobile=phone)
+                b.call("Emulation.setTouchEmulationEnabled", enabled=phone, maxTouchPoints=5)
                 self.open("?record")
                 self.wait_live()
                 box = b.canvas_box()
@@ -596,6 +599,90 @@ class Fit(PageTest):
         self.assertEqual(b.evaluate("document.activeElement.id"), "canvas")
         b.evaluate("document.exitFullscreen()")
         chromium.wait_until("the old size back", lambda: b.evaluate(BUFFER) == before)
+
+
+class Touch(PageTest):
+    """A phone: fingers on the picture make the program's drags, a long
+    press opens the menu, the keys' buttons give the keys; the session's
+    recording verifies on Linux."""
+
+    def setUp(self):
+        super().setUp()
+        self.browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844,
+                          deviceScaleFactor=3, mobile=True)
+        self.browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def touch(self, kind, points):
+        """Input.dispatchTouchEvent with the fingers down after it, at
+        positions on the canvas (CSS pixels)."""
+        left, top = self.browser.canvas_box()[:2]
+        self.browser.call("Input.dispatchTouchEvent", type=kind, touchPoints=[
+            {"x": left + x, "y": top + y, "id": i} for i, (x, y) in enumerate(points)])
+
+    def swipe(self, tracks):
+        """Fingers put down at the first points of tracks, moved along them
+        and lifted."""
+        self.touch("touchStart", [track[0] for track in tracks])
+        for step in range(1, len(tracks[0])):
+            self.touch("touchMove", [track[step] for track in tracks])
+        self.touch("touchEnd", [])
+        self.browser.wait_frames(2)
+
+    def press_control(self, label, frames=2):
+        b = self.browser
+        x, y = self.element_centre("#controls button[aria-label=%s]" % json.dumps(label))
+        self.assertEqual(b.evaluate("document.elementFromPoint(%f,%f).getAttribute('aria-label')"
+                                    % (x, y)), label, "the button is hidden under something")
+        for kind, points in (("touchStart", [{"x": x, "y": y, "id": 9}]), ("touchEnd", [])):
+            b.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+            if kind == "touchStart":
+                b.wait_frames(frames)
+
+    def test_a_touch_session_drives_and_verifies(self):
+        b = self.browser
+        self.open("?record")
+        self.wait_live()
+        self.assertFalse(b.evaluate("document.getElementById('controls').hidden"))
+        self.assertNotIn("Click", b.evaluate("document.getElementById('status').textContent"))
+        # The orbit view: a finger turns, a pinch zooms, two fingers pan.
+        self.swipe([[(150, 300), (170, 310), (190, 320), (210, 330)]])
+        self.swipe([[(150, 300), (130, 300), (110, 300)], [(250, 300), (270, 300), (290, 300)]])
+        self.swipe([[(150, 300), (160, 320), (170, 340)], [(250, 300), (260, 320), (270, 340)]])
+        # The keys' buttons: forward held, the bow view, where a finger steers.
+        self.press_control("Forward", frames=20)
+        self.press_control("Bow view")
+        self.swipe([[(200, 300), (230, 300), (260, 310)]])
+        # A long press opens the menu; its Exit ends the program.
+        self.touch("touchStart", [(200, 250)])
+        chromium.wait_until("the menu", lambda: not b.evaluate("document.getElementById('menu').hidden"),
+                            timeout=5)
+        self.touch("touchEnd", [])
+        x, y = self.element_centre("#menu div[data-value='0']")
+        for kind, points in (("touchStart", [{"x": x, "y": y, "id": 0}]), ("touchEnd", [])):
+            b.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+        chromium.wait_until("the end of the program", lambda: b.page_state()["ended"])
+
+        lines = self.verified_recording()
+        events = self.events_of(lines)
+        buttons = [e for e in events if e.startswith("mouse ")]
+        # The drags as the mouse makes them: left; right alone (the zoom);
+        # left and right (the pan); left again in the bow view.
+        downs = [e.split()[1] for e in buttons if e.split()[2] == "0"]
+        self.assertEqual(downs, ["0", "2", "0", "2", "0"])
+        for event in ("keyboard 119", "keyboardup 119", "keyboard 50", "keyboardup 50", "menu 0"):
+            self.assertIn(event, events)
+        self.assertLess(events.index("keyboard 119"), events.index("keyboardup 119"))
+        trace = subprocess.run([native_tool("thalassor-trace"), "--every", "1000000",
+                                os.path.join(b.downloads, "thalassor-recording.txt")],
+                               capture_output=True, text=True, timeout=300).stdout.splitlines()
+        states = [state for state in map(json.loads, trace) if "vessel" in state]
+        first, last = states[0], states[-1]
+        for field in ("yaw", "pitch", "distance", "panX", "panY"):
+            self.assertNotEqual(first["orbit"][field], last["orbit"][field], field)
+        self.assertLess(last["orbit"]["distance"], first["orbit"]["distance"], "the pinch did not bring the camera nearer")
+        self.assertNotEqual(first["vessel"]["pos"], last["vessel"]["pos"])
+        self.assertNotEqual(first["vessel"]["heading"], last["vessel"]["heading"])
+        self.assertEqual(last["viewMode"], 1)
 
 
 class Demo(PageTest):
