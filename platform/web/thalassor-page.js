@@ -7,6 +7,8 @@
 //   ?record             record the session (as THALASSOR_RECORD does); the
 //                       recording is offered as a download at the end, and
 //                       on demand before
+//   ?demo               the demo from the start, with nothing around the
+//                       picture: an ambient screen
 //   ?hold=NAME&tick=N   replay the bundled script scripts/NAME to tick N
 //                       and hold that frame, with no input (for comparing
 //                       the page with the pictures the render tool draws)
@@ -23,6 +25,7 @@
   var recording = params.has('record');
   var holdName = params.get('hold');
   var holdTick = params.get('tick') || '0';
+  var demo = params.has('demo');
 
   // What the page has seen, for whoever looks (the tests read it).
   var page = window.thalassorPage = {
@@ -627,9 +630,20 @@
         return;
       }
       if (recording) document.getElementById('download').hidden = false;
+      if (demo) document.body.classList.add('kiosk');
       canvas.focus();
       showHint();
       fit();
+      // The demo switched on as Backspace switches it, an event at tick 0
+      // (once the program has started, the recording with it), so that a
+      // recording of it replays.
+      if (demo) {
+        queueMicrotask(function () {
+          var backspace = {special: false, code: 8};
+          pressKey(backspace);
+          releaseKey(backspace);
+        });
+      }
     },
     thalassorFrame: function () {
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();

@@ -703,6 +703,35 @@ class Demo(PageTest):
         self.assertEqual(states[-1]["autopilot"]["on"], 1, "no demo after 30 s without input")
 
 
+class DemoLink(PageTest):
+    """?demo: the demo from the first tick, the picture alone, and a
+    recording of it that replays."""
+
+    def test_the_demo_from_the_start_alone_on_the_page(self):
+        b = self.browser
+        b.call("Emulation.setDeviceMetricsOverride", width=800, height=500, deviceScaleFactor=1,
+               mobile=False)
+        self.open("?demo&record")
+        self.wait_live()
+        chromium.wait_until("the picture to fill the window", lambda: b.evaluate(BUFFER) == [800, 500])
+        self.assertEqual(b.canvas_box(), [0, 0, 800, 500])
+        for part in ("#title", "#bar", "#console"):
+            self.assertFalse(b.evaluate("document.querySelector(%s).getClientRects().length > 0"
+                                        % json.dumps(part)), part)
+        b.wait_frames(40)
+        b.key("Escape")
+        chromium.wait_until("the end of the program", lambda: b.page_state()["ended"])
+        lines = self.verified_recording()
+        first_events = [line for line in lines if not line.startswith("#")][:2]
+        self.assertEqual(first_events, ["0 keyboard 8", "0 keyboardup 8"])
+        trace = subprocess.run([native_tool("thalassor-trace"), "--every", "1000000",
+                                os.path.join(b.downloads, "thalassor-recording.txt")],
+                               capture_output=True, text=True, timeout=300).stdout.splitlines()
+        states = [state for state in map(json.loads, trace) if "autopilot" in state]
+        self.assertEqual(states[-1]["autopilot"]["on"], 1)
+        self.assertGreater(states[-1]["tick"], 0)
+
+
 class MissingTexture(PageTest):
     """A page folder without surface.raw."""
 
