@@ -23,6 +23,9 @@
 #   web-clip     the web page's clip, docs/web-clip.gif: the same replay held
 #                by the page in headless Chromium, frame by frame
 #                (scripts/web-clip.py), over the web build in build-web/
+#   web-icons    the web page's icons and favicon, in platform/web/icons: the
+#                desktop icon's scene drawn and averaged down as the desktop
+#                icons are (packaging/CMakeLists.txt)
 #   all          all of these, in this order
 #
 #   --build-dir DIR  the build to use and bring up to date (default build/)
@@ -33,7 +36,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build"
 parts=()
-all_parts=(traces golden gl-calls recordings clip screenshots web-clip)
+all_parts=(traces golden gl-calls recordings clip screenshots web-clip web-icons)
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -42,7 +45,7 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "update.sh: --build-dir needs a directory" >&2; exit 2; }
       build="$2"; shift 2 ;;
     all) parts+=("${all_parts[@]}"); shift ;;
-    traces|golden|gl-calls|recordings|clip|screenshots|web-clip) parts+=("$1"); shift ;;
+    traces|golden|gl-calls|recordings|clip|screenshots|web-clip|web-icons) parts+=("$1"); shift ;;
     *) echo "update.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -145,6 +148,23 @@ update_web_clip() {
   "$root/scripts/build-web.sh" --no-zip >/dev/null
   "$root/scripts/install-deps.sh" "$root/scripts/test-packages.txt"
   python3 "$root/scripts/web-clip.py" "$root/build-web/platform/web/page" "$root/docs/web-clip.gif"
+}
+
+update_web_icons() {
+  local dir="$root/platform/web/icons" side size
+  build_targets thalassor-render icon-scale thalassor-texture-files
+  empty="$(mktemp -d)"
+  mkdir -p "$dir"
+  # Each size averaged down from a picture whose side is a multiple of it.
+  for side in 768 1024; do
+    "$render" --ticks 60 --size "${side}x$side" --textures "$build/app" \
+      --out "$empty/$side.png" "$root/packaging/icon-scene.txt"
+  done
+  for size in 32:768:favicon-32 192:768:icon-192 512:1024:icon-512; do
+    IFS=: read -r size side name <<< "$size"
+    "$build/tools/icon-scale" "$empty/$side.png" "$dir/$name.png" "$size"
+    echo "drew platform/web/icons/$name.png"
+  done
 }
 
 for part in "${parts[@]}"; do

@@ -672,6 +672,19 @@
     }]
   };
 
+  // Installable, and opened offline after one visit: the service worker
+  // keeps the page's files (sw.js).
+  page.offline = 'no service worker';
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').then(function () {
+      return navigator.serviceWorker.ready;
+    }).then(function () {
+      page.offline = 'ready';
+    }, function (error) {
+      page.offline = String(error);
+    });
+  }
+
   var script = document.createElement('script');
   script.src = 'thalassor.js';
   script.onerror = function () { statusLine.textContent = 'thalassor.js could not be loaded.'; };

@@ -732,6 +732,101 @@ class DemoLink(PageTest):
         self.assertGreater(states[-1]["tick"], 0)
 
 
+class Install(PageTest):
+    """Installable and offline: the manifest and its icons, the page opened
+    with no network after one visit, and a new release's files replacing
+    the old ones."""
+
+    @classmethod
+    def setUpClass(cls):
+        # A copy of the page, which a test may turn into a new release.
+        cls.copy = tempfile.mkdtemp(prefix="thalassor-page-copy-")
+        shutil.copytree(PAGE_DIR, cls.copy, dirs_exist_ok=True)
+        cls.page_dir = cls.copy
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.copy, ignore_errors=True)
+
+    def reopen(self, query=""):
+        """The page opened anew, from another document: a page opened over
+        itself could answer for the one before."""
+        self.browser.call("Page.navigate", url="about:blank")
+        chromium.wait_until("a blank page", lambda: self.browser.evaluate("location.href") == "about:blank")
+        self.open(query)
+
+    def visit_until_kept(self):
+        b = self.browser
+        self.open()
+        chromium.wait_until("the service worker", lambda: b.page_state()["offline"] == "ready")
+        return b.evaluate("caches.keys()")
+
+    def test_the_manifest_and_its_icons(self):
+        b = self.browser
+        self.open()
+        self.wait_live()
+        manifest = b.call("Page.getAppManifest")
+        self.assertEqual(manifest.get("errors"), [], manifest)
+        data = json.loads(manifest["data"])
+        self.assertEqual(data["name"], "Thalassor")
+        for icon in data["icons"] + [{"src": "icons/favicon-32.png", "sizes": "32x32"}]:
+            with self.subTest(icon["src"]):
+                with open(os.path.join(self.page_dir, icon["src"]), "rb") as f:
+                    head = f.read(24)
+                self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual("%dx%d" % struct.unpack(">II", head[16:24]), icon["sizes"])
+                self.assertTrue(b.evaluate("fetch(%s).then(function(r){return r.ok;})"
+                                           % json.dumps(icon["src"])))
+
+    def test_it_opens_without_a_network_after_one_visit(self):
+        b = self.browser
+        self.visit_until_kept()
+        self.server.stop()
+        try:
+            b.call("Network.enable")
+            b.call("Network.setCacheDisabled", cacheDisabled=True)
+            b.call("Network.emulateNetworkConditions", offline=True, latency=0,
+                   downloadThroughput=-1, uploadThroughput=-1)
+            self.reopen("?record")
+            self.wait_live()
+            self.assertEqual(b.page_state()["consoleText"], CONSOLE_OK)
+            self.assertGreater(Fit.distinct_colours(self, self.canvas_shot("offline.png")), 40)
+        finally:
+            type(self).server = chromium.Server(self.page_dir)
+
+    def test_a_new_release_replaces_the_old_files(self):
+        b = self.browser
+        old = self.visit_until_kept()
+        # The next release: another version in the worker, another page.
+        worker = os.path.join(self.page_dir, "sw.js")
+        with open(worker) as f:
+            text = f.read()
+        with open(worker, "w") as f:
+            f.write(text.replace(old[0], "thalassor-next-release"))
+        index = os.path.join(self.page_dir, "index.html")
+        with open(index) as f:
+            page = f.read()
+        try:
+            with open(index, "w") as f:
+                f.write(page.replace("<body>", "<body><!-- the next release -->"))
+            self.reopen()
+            # The browser looks for a new worker as pages open, on its own
+            # schedule; the test asks at once.
+            b.evaluate("navigator.serviceWorker.getRegistration().then(function(r){return r.update();})"
+                       ".then(function(){return true;})")
+            chromium.wait_until("the new release's cache alone", lambda: b.evaluate(
+                "caches.keys()") == ["thalassor-next-release"])
+            self.reopen()
+            self.assertIn("the next release", b.evaluate("document.documentElement.outerHTML"))
+        finally:
+            with open(worker, "w") as f:
+                f.write(text)
+            with open(index, "w") as f:
+                f.write(page)
+
+
 class MissingTexture(PageTest):
     """A page folder without surface.raw."""
 
