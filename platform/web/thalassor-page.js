@@ -147,8 +147,11 @@
 
   function onKey(event, down) {
     if (!menu.hidden && down) {
-      menuKeys[event.code] = true;
       event.preventDefault();
+      // A key the program holds repeats: its release stays the program's.
+      var programs = toolkitKey(event);
+      if (programs !== null && heldKeys.hasOwnProperty(keyId(programs))) return;
+      menuKeys[event.code] = true;
       menuKey(event.key);
       return;
     }

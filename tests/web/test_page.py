@@ -430,10 +430,14 @@ class Input(PageTest):
         active = ("(function(){var r=document.querySelector('#menu div.active');"
                   "return r&&r.textContent;})()")
         for opening in ("choose", "close"):
+            if opening == "choose":
+                b.key("w", up=False)  # held through the menu, repeating in it
             b.mouse("mousePressed", 100, 100, 1, 4)
             b.mouse("mouseReleased", 100, 100, 1, 0)
             self.assertFalse(b.evaluate("document.getElementById('menu').hidden"))
             if opening == "choose":
+                b.key("w", up=False)
+                b.key("w", down=False)
                 for key in ("ArrowDown", "ArrowDown"):
                     b.key(key)
                 self.assertEqual(b.evaluate(active), "View1")
@@ -447,6 +451,7 @@ class Input(PageTest):
         chromium.wait_until("the end of the program", lambda: b.page_state()["ended"])
         events = self.events_of(self.verified_recording())
         self.assertIn("menu 1", events)
+        self.assertIn("keyboardup 119", events, "a key held into the menu stayed held")
         # The menu's keys never reached the program: not the arrows, not
         # Enter, not the release of the Esc that closed it.
         for taken in ("special 103", "specialup 103", "keyboard 13", "keyboardup 27"):
