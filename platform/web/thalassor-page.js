@@ -9,6 +9,9 @@
 //                       on demand before
 //   ?demo               the demo from the start, with nothing around the
 //                       picture: an ambient screen
+//   ?replay             hold the last frame of the recording last opened
+//                       (by the button or a drop), which the trace tool has
+//                       verified
 //   ?hold=NAME&tick=N   replay the bundled script scripts/NAME to tick N
 //                       and hold that frame, with no input (for comparing
 //                       the page with the pictures the render tool draws)
@@ -26,6 +29,21 @@
   var holdName = params.get('hold');
   var holdTick = params.get('tick') || '0';
   var demo = params.has('demo');
+  // A recording opened in the page, replayed to its end: a held replay of
+  // its own, kept across the reload that starts it.
+  var replayKey = 'thalassor-replay';
+  var replay = null;
+  if (params.has('replay')) {
+    try {
+      replay = JSON.parse(sessionStorage.getItem(replayKey));
+    } catch (e) {
+      replay = null;
+    }
+    if (replay !== null) {
+      holdName = replay.name;
+      holdTick = String(replay.ticks);
+    }
+  }
 
   // What the page has seen, for whoever looks (the tests read it).
   var page = window.thalassorPage = {
@@ -594,6 +612,102 @@
     }
   }
 
+  // --- A recording opened in the page -----------------------------------------
+
+  // The trace tool's own verification, built for the page (thalassor-trace.js):
+  // its exit status and its lines, as on a desktop.
+  var traceTool = null;
+  function verify(bytes) {
+    if (traceTool === null) {
+      traceTool = new Promise(function (resolve, reject) {
+        var tag = document.createElement('script');
+        tag.src = 'thalassor-trace.js';
+        tag.onload = function () { resolve(window.ThalassorTrace); };
+        tag.onerror = function () { reject(new Error('thalassor-trace.js could not be loaded')); };
+        document.body.appendChild(tag);
+      });
+    }
+    var lines = [];
+    return traceTool.then(function (factory) {
+      return factory({
+        print: function (text) { lines.push(text); },
+        printErr: function (text) { lines.push(text); }
+      });
+    }).then(function (tool) {
+      tool.FS.writeFile('/recording.txt', bytes);
+      var status;
+      try {
+        status = tool.callMain(['--verify', '/recording.txt']);
+      } catch (e) {
+        if (!(e && e.name === 'ExitStatus')) throw e;
+        status = e.status;
+      }
+      return {status: status, lines: lines};
+    });
+  }
+
+  // The ticks a recording ran: its closing line, else its last event's.
+  function recordingTicks(text) {
+    var closing = /^# ticks (\d+)\s*$/m.exec(text);
+    if (closing) return Number(closing[1]);
+    var last = 0;
+    text.split('\n').forEach(function (line) {
+      var tick = /^(\d+) /.exec(line);
+      if (tick) last = Math.max(last, Number(tick[1]));
+    });
+    return last;
+  }
+
+  function openRecording(file) {
+    statusLine.textContent = 'Verifying ' + file.name + '...';
+    file.arrayBuffer().then(function (buffer) {
+      var bytes = new Uint8Array(buffer);
+      return verify(bytes).then(function (outcome) {
+        var text = new TextDecoder().decode(bytes);
+        var opened = {name: file.name, ticks: recordingTicks(text), status: outcome.status,
+                      lines: outcome.lines, text: text};
+        try {
+          sessionStorage.setItem(replayKey, JSON.stringify(opened));
+        } catch (e) {
+          showVerdict(opened, true);
+          showConsole('The recording is too large to replay in the page.\n', true);
+          return;
+        }
+        var address = new URL(window.location.href);
+        address.search = '?replay';
+        window.location.assign(address.href);
+      });
+    }).catch(function (error) {
+      statusLine.textContent = 'The recording could not be read: ' + error.message;
+    });
+  }
+
+  // What the trace tool said, on the status line and in the console.
+  function showVerdict(opened, here) {
+    page.verified = {status: opened.status, lines: opened.lines};
+    showConsole('thalassor-trace --verify ' + opened.name + '\n', false);
+    opened.lines.forEach(function (line) { showConsole(line + '\n', opened.status !== 0); });
+    var last = opened.lines.length ? opened.lines[opened.lines.length - 1] : '';
+    statusLine.textContent = (opened.status === 0 ? 'It verifies: ' : 'It does not verify: ') + last +
+        (here ? '' : ' (' + opened.name + ' replayed to tick ' + opened.ticks + ')');
+  }
+
+  var openFile = document.getElementById('open-file');
+  document.getElementById('open').addEventListener('click', function () { openFile.click(); });
+  openFile.addEventListener('change', function () {
+    if (openFile.files.length > 0) openRecording(openFile.files[0]);
+  });
+  stage.addEventListener('dragover', function (event) {
+    event.preventDefault();
+    stage.classList.add('dropping');
+  });
+  stage.addEventListener('dragleave', function () { stage.classList.remove('dropping'); });
+  stage.addEventListener('drop', function (event) {
+    event.preventDefault();
+    stage.classList.remove('dropping');
+    if (event.dataTransfer.files.length > 0) openRecording(event.dataTransfer.files[0]);
+  });
+
   // --- Loading ----------------------------------------------------------------
 
   function fetchInto(url, path) {
@@ -630,6 +744,7 @@
           : '';
       if (holding) {
         document.body.classList.add('holding');
+        if (replay !== null) showVerdict(replay, false);
         return;
       }
       if (recording) document.getElementById('download').hidden = false;
@@ -660,7 +775,12 @@
       Module.addOnExit(function () { Module.canvas = document.createElement('canvas'); });
       if (recording) Module.ENV.THALASSOR_RECORD = recordingPath;
       var files = [fetchInto('sand.raw', '/sand.raw'), fetchInto('surface.raw', '/surface.raw')];
-      if (holdName !== null) {
+      if (replay !== null) {
+        Module.FS.mkdir('/replay');
+        Module.FS.writeFile('/replay/recording.txt', replay.text);
+        Module.ENV.THALASSOR_HOLD_SCRIPT = '/replay/recording.txt';
+        Module.ENV.THALASSOR_HOLD_TICK = holdTick;
+      } else if (holdName !== null) {
         if (/^[A-Za-z0-9_-]+\.txt$/.test(holdName)) {
           Module.FS.mkdir('/scripts');
           files.push(fetchInto('scripts/' + holdName, '/scripts/' + holdName));

@@ -832,6 +832,75 @@ class Install(PageTest):
                 f.write(page)
 
 
+class OpenRecording(PageTest):
+    """A recording opened in the page (by the file button or a drop) is
+    verified by the trace tool's own code, which says what the Linux tool
+    says, and replayed to its end."""
+
+    KEPT = os.path.join(chromium.ROOT, "tests", "tools", "trace", "recordings", "session.txt")
+
+    def fixture(self, name):
+        """(path, text): the kept recording, or a copy whose first
+        checkpoint is wrong."""
+        with open(self.KEPT) as f:
+            text = f.read()
+        if name == "wrong-checkpoint":
+            text = text.replace("# state 50 bc1c8c6cb1768e3d", "# state 50 bc1c8c6cb1768e3e")
+        path = os.path.join(self.work, name + ".txt")
+        with open(path, "w") as f:
+            f.write(text)
+        return path, text
+
+    def give_by_button(self, path, text):
+        b = self.browser
+        root = b.call("DOM.getDocument")["root"]["nodeId"]
+        node = b.call("DOM.querySelector", nodeId=root, selector="#open-file")["nodeId"]
+        b.call("DOM.setFileInputFiles", files=[path], nodeId=node)
+
+    def give_by_drop(self, path, text):
+        self.browser.evaluate(
+            "(function(){var d=new DataTransfer();d.items.add(new File([%s],%s));"
+            "document.getElementById('stage').dispatchEvent(new DragEvent('drop',"
+            "{dataTransfer:d,bubbles:true,cancelable:true}));})()"
+            % (json.dumps(text), json.dumps(os.path.basename(path))))
+
+    def replay_shown(self):
+        try:  # the page goes away as the replay's page opens
+            state = self.browser.page_state()
+            return ("replay" in self.browser.evaluate("location.search") and state and
+                    state.get("holding") and state["frames"] >= 1)
+        except RuntimeError:
+            return False
+
+    def test_verified_as_on_linux_and_replayed(self):
+        b = self.browser
+        cases = [  # (fixture, how it is given, whether it verifies)
+            ("kept", self.give_by_button, True),
+            ("wrong-checkpoint", self.give_by_drop, False),
+        ]
+        for name, give, verifies in cases:
+            with self.subTest(name):
+                path, text = self.fixture(name)
+                linux = subprocess.run([native_tool("thalassor-trace"), "--verify", path],
+                                       capture_output=True, text=True, timeout=300)
+                self.assertEqual(linux.returncode == 0, verifies, linux.stdout)
+                self.open()
+                self.wait_live()
+                give(path, text)
+                chromium.wait_until("the replay", self.replay_shown)
+                verdict = b.page_state()["verified"]
+                self.assertEqual(verdict["status"], linux.returncode)
+                self.assertEqual(verdict["lines"], (linux.stderr + linux.stdout).splitlines())
+                status = b.evaluate("document.getElementById('status').textContent")
+                self.assertIn(("It verifies: " if verifies else "It does not verify: ")
+                              + linux.stdout.strip(), status)
+                self.assertIn(linux.stdout.strip(), b.evaluate(
+                    "document.getElementById('console').textContent"))
+                # The replay's last frame, on the screen.
+                time.sleep(0.3)
+                self.assertGreater(Fit.distinct_colours(self, self.canvas_shot(name + ".png")), 40)
+
+
 class MissingTexture(PageTest):
     """A page folder without surface.raw."""
 
