@@ -1,13 +1,19 @@
 """The web page in headless Chromium, served by scripts/serve-web.sh: the
 title and console lines, the start frame against the golden picture, keys,
 drags, the menu, a resize and quitting in a recorded session that the
-Linux trace tool verifies, the demo after 30 s without input, a missing
-texture file, a browser without WebGL, and WebGL's errors asked for once a
-frame.
+Linux trace tool verifies; nothing held when the page stops hearing
+releases, and the menu by its keys; the end screen on the screenshot; the
+picture fitted to windows and screens of every kind, and full screen; a
+touch session on a phone; ?demo; installing and opening offline; a
+recording opened in the page; the demo after 30 s without input, a
+missing texture file, a browser without WebGL, and WebGL's errors asked
+for once a frame.
 
 Run one group:  python3 test_page.py GROUP
 THALASSOR_WEB_PAGE_DIR names the built page, THALASSOR_NATIVE_BUILD_DIR the
-Linux build whose thalassor-trace and thalassor-compare check it."""
+Linux build whose thalassor-trace and thalassor-compare check it;
+THALASSOR_WEB_SCREENSHOTS, when set, the folder the Fit group's screenshots
+are copied to (docs/screenshots)."""
 
 import json
 import os
