@@ -429,6 +429,29 @@ class Input(PageTest):
                    and e["params"]["response"]["status"] >= 400]
         self.assertEqual(missing, [], "files the page asked for and did not get")
 
+    def test_let_go_as_the_page_goes_away(self):
+        b = self.browser
+        self.open("?record")
+        self.wait_live()
+        b.mouse("mousePressed", 320, 240, 0, 1)
+        b.mouse("mouseReleased", 320, 240, 0, 0)
+        b.key("w", up=False)
+        b.wait_frames(3)
+        # The page going away closes the recording; it is read where the
+        # program wrote it, as the page would offer it.
+        b.evaluate("window.dispatchEvent(new Event('pagehide'))")
+        text = b.evaluate("new TextDecoder().decode(Module.FS.readFile('/thalassor-recording.txt'))")
+        lines = text.splitlines()
+        self.assertTrue(lines[-1].startswith("# ticks "), lines[-1])
+        events = self.events_of(lines)
+        self.assertEqual(events[-1], "keyboardup 119")
+        path = os.path.join(self.work, "closed.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        done = subprocess.run([native_tool("thalassor-trace"), "--verify", path],
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
     def test_the_menu_by_its_keys(self):
         b = self.browser
         self.open("?record")
