@@ -25,7 +25,7 @@
 #                (scripts/web-clip.py), over the web build in build-web/
 #   web-icons    the web page's icons and favicon, in platform/web/icons: the
 #                desktop icon's scene drawn and averaged down as the desktop
-#                icons are (packaging/CMakeLists.txt)
+#                icons are (scripts/web-icons.sh)
 #   all          all of these, in this order
 #
 #   --build-dir DIR  the build to use and bring up to date (default build/)
@@ -151,20 +151,9 @@ update_web_clip() {
 }
 
 update_web_icons() {
-  local dir="$root/platform/web/icons" side size
   build_targets thalassor-render icon-scale thalassor-texture-files
-  empty="$(mktemp -d)"
-  mkdir -p "$dir"
-  # Each size averaged down from a picture whose side is a multiple of it.
-  for side in 768 1024; do
-    "$render" --ticks 60 --size "${side}x$side" --textures "$build/app" \
-      --out "$empty/$side.png" "$root/packaging/icon-scene.txt"
-  done
-  for size in 32:768:favicon-32 192:768:icon-192 512:1024:icon-512; do
-    IFS=: read -r size side name <<< "$size"
-    "$build/tools/icon-scale" "$empty/$side.png" "$dir/$name.png" "$size"
-    echo "drew platform/web/icons/$name.png"
-  done
+  "$root/scripts/web-icons.sh" "$build" "$root/platform/web/icons"
+  echo "drew platform/web/icons"
 }
 
 for part in "${parts[@]}"; do

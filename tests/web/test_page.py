@@ -814,6 +814,19 @@ class Install(PageTest):
                 self.assertTrue(b.evaluate("fetch(%s).then(function(r){return r.ok;})"
                                            % json.dumps(icon["src"])))
 
+    def test_the_icons_are_the_icon_scene_drawn_now(self):
+        fresh = os.path.join(self.work, "icons")
+        done = subprocess.run([os.path.join(chromium.ROOT, "scripts", "web-icons.sh"), NATIVE, fresh],
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for name in sorted(os.listdir(fresh)):
+            with self.subTest(name):
+                compared = subprocess.run([native_tool("thalassor-compare"), os.path.join(fresh, name),
+                                           os.path.join(self.page_dir, "icons", name)],
+                                          capture_output=True, text=True, timeout=120)
+                self.assertEqual(compared.returncode, 0, "%s is stale (scripts/update.sh web-icons): %s"
+                                 % (name, compared.stdout + compared.stderr))
+
     def test_it_opens_without_a_network_after_one_visit(self):
         b = self.browser
         self.visit_until_kept()
