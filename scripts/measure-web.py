@@ -51,6 +51,10 @@ def main():
         b = chromium.Browser()
         try:
             b.open(server.url)
+            # The page fits the picture to the window; the figures are for
+            # the drawing at 640 x 480, whatever the window.
+            chromium.wait_until("the program to take input", lambda: b.page_state()["live"])
+            b.evaluate("Module._thalassorResize(640, 480)")
             time.sleep(60)
             f0, t0 = b.page_state()["frames"], time.monotonic()
             time.sleep(10)

@@ -28,7 +28,8 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 "$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" "$root/scripts/test-packages.txt"
 cmake -S "$root" -B "$native" -DTHALASSOR_BUILD_TESTS=ON >/dev/null
-cmake --build "$native" -j "$jobs" --target thalassor-trace thalassor-textures thalassor-compare >/dev/null
+cmake --build "$native" -j "$jobs" --target thalassor-trace thalassor-textures thalassor-compare \
+  thalassor-render icon-scale thalassor-texture-files >/dev/null
 
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 cmake -S "$root" -B "$build" -DTHALASSOR_NATIVE_BUILD_DIR="$native" >/dev/null

@@ -23,6 +23,9 @@
 #   web-clip     the web page's clip, docs/web-clip.gif: the same replay held
 #                by the page in headless Chromium, frame by frame
 #                (scripts/web-clip.py), over the web build in build-web/
+#   web-icons    the web page's icons and favicon, in platform/web/icons: the
+#                desktop icon's scene drawn and averaged down as the desktop
+#                icons are (scripts/web-icons.sh)
 #   all          all of these, in this order
 #   test-times   the test command's stage times in docs/testing.md, from the
 #                last run of scripts/test.sh, which must have passed
@@ -37,7 +40,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build"
 parts=()
-all_parts=(traces golden gl-calls recordings clip screenshots web-clip)
+all_parts=(traces golden gl-calls recordings clip screenshots web-clip web-icons)
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -46,7 +49,7 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "update.sh: --build-dir needs a directory" >&2; exit 2; }
       build="$2"; shift 2 ;;
     all) parts+=("${all_parts[@]}"); shift ;;
-    traces|golden|gl-calls|recordings|clip|screenshots|web-clip|test-times) parts+=("$1"); shift ;;
+    traces|golden|gl-calls|recordings|clip|screenshots|web-clip|web-icons|test-times) parts+=("$1"); shift ;;
     *) echo "update.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -172,6 +175,12 @@ update_test_times() {
     !skip { print }' "$doc" > "$doc.new"
   mv "$doc.new" "$doc"
   echo "wrote the times of $(head -n 1 "$times") into docs/testing.md"
+}
+
+update_web_icons() {
+  build_targets thalassor-render icon-scale thalassor-texture-files
+  "$root/scripts/web-icons.sh" "$build" "$root/platform/web/icons"
+  echo "drew platform/web/icons"
 }
 
 for part in "${parts[@]}"; do
