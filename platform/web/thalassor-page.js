@@ -691,8 +691,12 @@
     page.verified = {status: opened.status, lines: opened.lines};
     showConsole('thalassor-trace --verify ' + opened.name + '\n', false);
     opened.lines.forEach(function (line) { showConsole(line + '\n', opened.status !== 0); });
+    statusLine.textContent = verdictText(opened, here);
+  }
+
+  function verdictText(opened, here) {
     var last = opened.lines.length ? opened.lines[opened.lines.length - 1] : '';
-    statusLine.textContent = (opened.status === 0 ? 'It verifies: ' : 'It does not verify: ') + last +
+    return (opened.status === 0 ? 'It verifies: ' : 'It does not verify: ') + last +
         (here ? '' : ' (' + opened.name + ' replayed to tick ' + opened.ticks + ')');
   }
 
@@ -773,6 +777,11 @@
       page.heldTick = tick;
       page.holdDone = !!done;
       if (!done) return;
+      // An opened recording's replay keeps the trace tool's verdict in view.
+      if (replay !== null && tick >= 0) {
+        statusLine.textContent = verdictText(replay, false);
+        return;
+      }
       statusLine.textContent = tick >= 0
           ? 'Holding ' + holdName + ' at tick ' + tick + '.'
           : 'Could not load ' + holdName + ': showing the start.';
