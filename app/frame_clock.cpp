@@ -51,3 +51,13 @@ void runTicks(int n) {
     }
     frameClockHooks.requestRedraw();
 }
+
+int msUntilNextTick(std::uint32_t now) {
+    const FrameClock& clock = program.clock;
+    if (clock.fixedStep == 0) return clock.tickMs;
+    if (clock.firstCall) return 0;
+    const std::int64_t elapsed =
+        static_cast<std::int64_t>(clock.carryMs) + (now - static_cast<std::uint32_t>(clock.lastTime));
+    const std::int64_t left = clock.tickMs - elapsed;
+    return left > 0 ? static_cast<int>(left) : 0;
+}

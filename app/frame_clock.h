@@ -25,3 +25,9 @@ void onIdle();
 
 // Runs n ticks, then requests one redraw.
 void runTicks(int n);
+
+// Milliseconds from the clock's reading `now` until an idle call would run
+// the next tick: 0 when one is due (or the next call takes the time base),
+// a whole tick while the clock is stopped. A window that sleeps between
+// ticks waits this long for its next idle call.
+int msUntilNextTick(std::uint32_t now);

@@ -16,25 +16,26 @@ namespace {
 // Loads one texture file with its console line: the loading message, then
 // the outcome behind it on the same line. A file of the wrong length still
 // loads, with a warning of its own after that line.
-int loadTextureReported(int name, const char* path) {
-    consoleMessage("Loading texture %s...", path);
+int loadTextureReported(int name, const char* file, const char* dir) {
+    consoleMessage("Loading texture %s...", file);
+    const std::string path = dir != nullptr ? std::string(dir) + "/" + file : std::string(file);
     TextureFileInfo info;
-    const int loaded = loadTexture(name, path, kTextureSize, kTextureSize, &info);
+    const int loaded = loadTexture(name, path.c_str(), kTextureSize, kTextureSize, &info);
     consoleMessage(loaded == 1 ? "OK\n" : "FAILURE!\n");
-    const std::string warning = textureSizeWarning(path, info);
+    const std::string warning = textureSizeWarning(path.c_str(), info);
     if (!warning.empty()) consoleWarning("thalassor: warning: %s\n", warning.c_str());
     return loaded;
 }
 
 }  // namespace
 
-void initScene() {
+void initScene(const char* textureDir) {
     setWindowTitle(kWindowTitle);
     positionWindow(kWindowX, kWindowY);
     // No reshape has happened yet, so this is the start size.
     resizeWindow(program.window.width, program.window.height);
-    program.sandTextureLoaded = loadTextureReported(kSandTextureName, "sand.raw");
-    program.surfaceTextureLoaded = loadTextureReported(kSurfaceTextureName, "surface.raw");
+    program.sandTextureLoaded = loadTextureReported(kSandTextureName, "sand.raw", textureDir);
+    program.surfaceTextureLoaded = loadTextureReported(kSurfaceTextureName, "surface.raw", textureDir);
     initSceneState();
     computeAllMeshFaceNormals();
     startClock(kTickMs);

@@ -2,4 +2,6 @@
 // event loop starts.
 #pragma once
 
-void initScene();
+// textureDir: the folder of the two texture files; null for the working
+// directory. The console lines name the files alone either way.
+void initScene(const char* textureDir = nullptr);

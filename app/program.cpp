@@ -10,6 +10,7 @@
 #include "app/frame_clock.h"
 #include "app/help_switches.h"
 #include "app/init_scene.h"
+#include "app/key_bindings.h"
 #include "app/input.h"
 #include "app/program_state.h"
 #include "app/recorder.h"
@@ -56,11 +57,13 @@ int runProgram(int argc, char** argv, const ProgramFrontEnd& frontEnd) {
     startWindowToolkit(argc, argv);
     reshapeHook = onReshape;
     openWindow(WindowCallbacks{showFrame, onIdle, deliverEvent, frontEnd.heldReplayAsked,
-                               frontEnd.runHeldReplay});
+                               frontEnd.runHeldReplay, msUntilNextTick});
     if (const WindowQuit quit = windowQuit()) quitHandler = quit;
     frameClockHooks.requestRedraw = requestRedisplay;
     startRecordingIfAsked();
-    initScene();
+    initScene(frontEnd.textureDir);
+    // Backspace before any tick: the demo, switched on as a key would.
+    if (frontEnd.demoFromStart) deliverEvent(ReplayEventKind::Keyboard, keys::kBackspace);
     runWindowLoop();
     return 0;
 }

@@ -9,6 +9,12 @@ struct ProgramFrontEnd {
     // where the front-end has none (the desktop window never asks).
     void (*heldReplayAsked)(const char* script, const char* tick) = nullptr;
     void (*runHeldReplay)() = nullptr;
+    // A screensaver's run: the demo switched on at tick 0, as the first
+    // event on the one event path, so that its recording replays the same.
+    bool demoFromStart = false;
+    // Where the texture files are, for a front-end whose working directory
+    // is arbitrary; null for the working directory.
+    const char* textureDir = nullptr;
 };
 
 // Runs the program; returns its exit status where the window's loop returns.

@@ -4,6 +4,8 @@
 // of plain functions; the window only wires them to the toolkit.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/event_kind.h"
 
 // The window-status argument of a hidden (or iconified) window.
@@ -23,6 +25,9 @@ struct WindowCallbacks {
     // window never asks.
     void (*heldReplayAsked)(const char* script, const char* tick);
     void (*runHeldReplay)();
+    // Milliseconds from the clock's reading until the next tick is due, for
+    // a window that sleeps between idle calls instead of spinning.
+    int (*msUntilNextTick)(std::uint32_t now) = nullptr;
 };
 
 // Starts the toolkit with the command line; before any other call here.
