@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,8 +25,7 @@ namespace {
 constexpr const char* kClassName = "ThalassorSaver";
 // The pointer may jitter this far from where it was as the saver started.
 constexpr int kMoveSlackPx = 4;
-constexpr UINT_PTR kParentTimer = 1;
-constexpr UINT kParentCheckMs = 250;
+constexpr std::uint32_t kParentCheckMs = 250;
 
 WindowCallbacks callbacks;
 void (*closing)() = nullptr;
@@ -38,6 +38,7 @@ int width = 0;
 int height = 0;
 POINT pointerStart{};
 bool framesWritten = false;
+std::uint32_t parentChecked = 0;
 
 bool fullScreen() { return saverTarget.previewParent == nullptr; }
 
@@ -109,9 +110,6 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             // Not a second saver over this one.
             if ((wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
             break;
-        case WM_TIMER:
-            if (wParam == kParentTimer) checkParent();
-            return 0;
         case WM_CLOSE:
         case WM_DESTROY:
             endSaver();
@@ -202,8 +200,6 @@ void openWindow(const WindowCallbacks& given) {
     if (fullScreen()) {
         SetForegroundWindow(window);
         ShowCursor(FALSE);
-    } else {
-        SetTimer(window, kParentTimer, kParentCheckMs, nullptr);
     }
 }
 
@@ -241,6 +237,12 @@ void runWindowLoop() {
             drawFrame();
         }
         callbacks.idle();
+        // On the clock rather than a timer message, which is not sure to
+        // come to a child of another process's window.
+        if (!fullScreen() && platformClockMs() - parentChecked >= kParentCheckMs) {
+            parentChecked = platformClockMs();
+            checkParent();
+        }
         if (redisplay || sizeChanged) continue;
         const int wait = callbacks.msUntilNextTick != nullptr ? callbacks.msUntilNextTick(platformClockMs()) : 0;
         if (wait > 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait), QS_ALLINPUT);
