@@ -113,7 +113,9 @@ class FullScreen(unittest.TestCase):
                 # Jitter first: two 2-pixel moves, which must not end it.
                 self.server.run("xdotool", "mousemove_relative", "--", "2", "0")
                 self.server.run("xdotool", "mousemove_relative", "--", "0", "2")
-                run.after_frames(10)
+                target = run.frames() + 10
+                harness.wait_until("10 more frames or the saver's end",
+                                   lambda: not run.alive() or run.frames() >= target, 30)
                 self.assertTrue(run.alive(), "a 2-pixel move ended the saver")
                 self.server.run("xdotool", *action)
                 self.assertEqual(run.wait_exit(30), 0, run.stderr())
