@@ -72,8 +72,27 @@ void checkParent() {
     }
 }
 
+// The pixel format and the context, as the window is made.
+bool setUpContext(HWND hwnd) {
+    dc = GetDC(hwnd);
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 24;
+    format.cDepthBits = 24;
+    format.iLayerType = PFD_MAIN_PLANE;
+    const int chosen = ChoosePixelFormat(dc, &format);
+    if (chosen == 0 || !SetPixelFormat(dc, chosen, &format)) return false;
+    context = wglCreateContext(dc);
+    return context != nullptr;
+}
+
 LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_CREATE:
+            return setUpContext(hwnd) ? 0 : -1;
         case WM_SIZE:
             width = LOWORD(lParam);
             height = HIWORD(lParam);
@@ -93,10 +112,13 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-        case WM_LBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_XBUTTONDOWN:
+        // A click ends it as the button comes up: the press's release then
+        // has no window left to go to, which Wine's X driver was seen to
+        // trip over.
+        case WM_LBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_XBUTTONUP:
         case WM_MOUSEWHEEL:
             // The preview's input is the settings dialog's, not ours.
             if (fullScreen()) endSaver();
@@ -176,20 +198,8 @@ void openWindow(const WindowCallbacks& given) {
                                  saverTarget.previewParent, nullptr, instance, nullptr);
     }
     if (window == nullptr) fail("CreateWindow");
-
-    dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR format{};
-    format.nSize = sizeof format;
-    format.nVersion = 1;
-    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    format.iPixelType = PFD_TYPE_RGBA;
-    format.cColorBits = 24;
-    format.cDepthBits = 24;
-    format.iLayerType = PFD_MAIN_PLANE;
-    const int chosen = ChoosePixelFormat(dc, &format);
-    if (chosen == 0 || !SetPixelFormat(dc, chosen, &format)) fail("SetPixelFormat");
-    context = wglCreateContext(dc);
     if (context == nullptr || !wglMakeCurrent(dc, context)) fail("wglCreateContext");
+
 
     RECT area{};
     GetClientRect(window, &area);
@@ -220,6 +230,8 @@ void runWindowLoop() {
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 if (closing != nullptr) closing();
+                // The window goes with the process: destroying a full-screen
+                // window first costs Wine without a window manager 2 s.
                 wglMakeCurrent(nullptr, nullptr);
                 wglDeleteContext(context);
                 return;

@@ -39,6 +39,28 @@ def saver():
     return os.environ["THALASSOR_SAVER"]
 
 
+def wine_x_fault(run):
+    """Wine's own fault, not the saver's: now and then (about one end in 30
+    here, whichever way the saver ends, also with the process terminated at
+    once) Wine's X driver meets an X window already gone as the saver ends
+    and exits through Xlib's default handler with status 1."""
+    text = run.stderr()
+    return (run.process.returncode == 1 and "X Error of failed request:  BadWindow" in text
+            and "X_UnmapWindow" in text)
+
+
+def until_ended(start, end):
+    """(exit status, run) of a full-screen run that start() makes and
+    end(run) ends; started once more on Wine's fault alone."""
+    for attempt in range(2):
+        run = start()
+        end(run)
+        status = run.wait_exit(30)
+        if attempt == 1 or not wine_x_fault(run):
+            return status, run
+        run.stop()
+
+
 def start_saver(server, args, env=None, count_frames=True):
     """thalassor.scr with args, in a working directory without the texture
     files: it must find its own, beside it."""
@@ -109,16 +131,17 @@ class FullScreen(unittest.TestCase):
         ]
         for name, action in endings:
             with self.subTest(ending=name):
-                run = self.started()
-                # Jitter first: two 2-pixel moves, which must not end it.
-                self.server.run("xdotool", "mousemove_relative", "--", "2", "0")
-                self.server.run("xdotool", "mousemove_relative", "--", "0", "2")
-                target = run.frames() + 10
-                harness.wait_until("10 more frames or the saver's end",
-                                   lambda: not run.alive() or run.frames() >= target, 30)
-                self.assertTrue(run.alive(), "a 2-pixel move ended the saver")
-                self.server.run("xdotool", *action)
-                self.assertEqual(run.wait_exit(30), 0, run.stderr())
+                def end(run):
+                    # Jitter first: two 2-pixel moves, which must not end it.
+                    self.server.run("xdotool", "mousemove_relative", "--", "2", "0")
+                    self.server.run("xdotool", "mousemove_relative", "--", "0", "2")
+                    target = run.frames() + 10
+                    harness.wait_until("10 more frames or the saver's end",
+                                       lambda: not run.alive() or run.frames() >= target, 30)
+                    self.assertTrue(run.alive(), "a 2-pixel move ended the saver")
+                    self.server.run("xdotool", *action)
+                status, run = until_ended(self.started, end)
+                self.assertEqual(status, 0, run.stderr())
                 run.stop()
 
 
@@ -128,13 +151,18 @@ class Recording(unittest.TestCase):
         self.addCleanup(server.stop)
         files = tempfile.mkdtemp(prefix="thalassor-saver-")
         path = os.path.join(files, "saver.txt")
-        run = start_saver(server, ["/s"], env={"THALASSOR_RECORD": path})
-        self.addCleanup(run.stop)
-        run.find_window()
-        # Past a checkpoint or two (one every 50 ticks).
-        run.after_frames(120, timeout=120)
-        server.run("xdotool", "key", "space")
-        self.assertEqual(run.wait_exit(30), 0, run.stderr())
+        def start():
+            run = start_saver(server, ["/s"], env={"THALASSOR_RECORD": path})
+            self.addCleanup(run.stop)
+            run.find_window()
+            return run
+
+        def end(run):
+            # Past a checkpoint or two (one every 50 ticks).
+            run.after_frames(120, timeout=120)
+            server.run("xdotool", "key", "space")
+        status, run = until_ended(start, end)
+        self.assertEqual(status, 0, run.stderr())
         with open(path) as f:
             lines = f.read().splitlines()
         events = [line for line in lines if not line.startswith("#")]
@@ -202,12 +230,18 @@ class Arguments(unittest.TestCase):
     def test_every_form_of_full_screen(self):
         for form in ("/s", "/S", "-s", "-S"):
             with self.subTest(form=form):
-                run = start_saver(self.server, [form])
-                run.find_window()
-                run.after_frames(2, timeout=60)
-                self.assertEqual(run.geometry(), (0, 0, 1280, 1024))
-                self.server.run("xdotool", "key", "a")
-                self.assertEqual(run.wait_exit(30), 0, run.stderr())
+                def start():
+                    run = start_saver(self.server, [form])
+                    self.addCleanup(run.stop)
+                    run.find_window()
+                    run.after_frames(2, timeout=60)
+                    return run
+
+                def end(run):
+                    self.assertEqual(run.geometry(), (0, 0, 1280, 1024))
+                    self.server.run("xdotool", "key", "a")
+                status, run = until_ended(start, end)
+                self.assertEqual(status, 0, run.stderr())
                 run.stop()
 
     def test_the_password_change_exits_at_once(self):
