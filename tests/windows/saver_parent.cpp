@@ -8,7 +8,8 @@
 //   saver ended, exit status N       after the parent went (MODE below)
 // MODE destroy: once the saver has written its first frame (the file that
 // THALASSOR_SAVER_FRAME names, as the saver does when asked), destroys the
-// parent window; FORM, after SCR, is the preview's argument with HWND for
+// parent window, after making it larger (and reporting "parent WxH, child
+// WxH" once the child has followed); FORM, after SCR, is the preview's argument with HWND for
 // the window's number ("/p HWND" by default, as the settings write it). MODE kill: the parent lives in a process of its own (this
 // program as MODE host), which is killed instead, its window left to the
 // system. MODE name: prints SCR's string resource 1, the name Windows lists
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int kPreviewWidth = 152;
 constexpr int kPreviewHeight = 112;
+constexpr int kResizedWidth = 200;
+constexpr int kResizedHeight = 150;
 constexpr DWORD kStartMs = 60000;  // Wine's start and the textures included
 constexpr DWORD kEndMs = 15000;
 
@@ -145,11 +148,25 @@ bool waitForFrame(HANDLE saver) {
     });
 }
 
+// The parent's client area made larger, as a settings dialog may be
+// resized; the child's size once it has followed (or after 5 s).
+void resizeParent(HWND parent) {
+    RECT frame{0, 0, kResizedWidth, kResizedHeight};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    SetWindowPos(parent, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    const HWND child = FindWindowExA(parent, nullptr, nullptr, nullptr);
+    const std::string wanted = std::to_string(kResizedWidth) + "x" + std::to_string(kResizedHeight);
+    waitFor(5000, [&] { return child != nullptr && size(child) == wanted; });
+    say("parent " + size(parent) + ", child " + (child != nullptr ? size(child) : std::string("gone")) + "\n");
+}
+
 int destroyMode(const char* scr, const std::string& form) {
     HWND parent = nullptr;
     PROCESS_INFORMATION saver{};
     if (const int failed = startPreview(scr, form, parent, saver)) return failed;
     if (!waitForFrame(saver.hProcess)) return fail("no frame from the saver");
+    resizeParent(parent);
     DestroyWindow(parent);
     return reportEnd(saver.hProcess);
 }

@@ -199,8 +199,10 @@ class Preview(unittest.TestCase):
         frame = os.path.join(self.files, "%s.ppm" % mode)
         lines = run_parent(self.server, mode, *args, frame=frame)
         size = "%dx%d" % PREVIEW
-        self.assertEqual(lines, ["parent " + size, "child %s %s saver" % (CLASS, size),
-                                 "saver ended, exit status 0"])
+        # Made larger before it is destroyed: the child follows.
+        resized = ["parent 200x150, child 200x150"] if mode == "destroy" else []
+        self.assertEqual(lines, ["parent " + size, "child %s %s saver" % (CLASS, size)] + resized +
+                         ["saver ended, exit status 0"])
         shot = read_ppm(frame)
         self.assertEqual((shot.width, shot.height), PREVIEW, "the frame is not the parent's client area")
         assert_scene(self, shot, "the preview's frame")
