@@ -2,7 +2,8 @@
 # Cross-builds Thalassor for 64-bit Windows on a Debian machine and packs
 #   dist/thalassor-<version>-windows-x86_64.zip
 # the folder a Windows user unpacks and double-clicks: thalassor.exe, the
-# two tools, the two texture files and README.txt.
+# screensaver thalassor.scr, the two tools, the two texture files and
+# README.txt.
 #
 # One command: it installs the Debian packages that are missing
 # (windows-packages.txt), builds freeglut for Windows from Debian's own
@@ -202,9 +203,9 @@ name="thalassor-$version-windows-x86_64"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
 mkdir -p "$stage"
-cp "$build/app/thalassor.exe" "$build/tools/thalassor-trace.exe" "$build/tools/thalassor-textures.exe" \
+cp "$build/app/thalassor.exe" "$build/app/thalassor.scr" "$build/tools/thalassor-trace.exe" "$build/tools/thalassor-textures.exe" \
    "$build/app/sand.raw" "$build/app/surface.raw" "$stage/"
-x86_64-w64-mingw32-strip "$stage"/*.exe
+x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.scr
 # The keys and the mouse from the README, with Windows line ends for Notepad.
 python3 "$root/packaging/windows_readme.py" "$root/packaging/windows-readme.txt" "$root/README.md" \
   "$version" "$stage/README.txt"

@@ -141,3 +141,40 @@ TEST_F(FrameClockTest, TimeToTheNextTickBeforeTheTimeBaseAndWhileStopped) {
     startClock(0);
     EXPECT_EQ(msUntilNextTick(), 20) << "stopped: look again a tick later";
 }
+
+// Waiting what the clock says, and not a millisecond less, runs a tick.
+TEST_F(FrameClockTest, TimeToTheNextTickIsWhatTheNextIdleCallNeedsToRunOne) {
+    struct Case {
+        std::uint32_t idle;  // the last idle call
+        std::uint32_t now;
+        int waitMs;
+    };
+    // After a first call at 1000 and one at 1065 (5 ms carried).
+    const Case cases[] = {
+        {1000, 1000, 20},  // the time base just taken: a whole tick
+        {1000, 1013, 7},
+        {1065, 1065, 15},  // the carry counts towards it
+        {1065, 1079, 1},
+        {1065, 1080, 0},   // due
+        {1065, 1200, 0},   // overdue: never negative
+    };
+    startClock(20);
+    fakeNow = 500;
+    EXPECT_EQ(msUntilNextTick(), 0) << "the first call takes the time base at once";
+    for (const Case& c : cases) {
+        resetProgramState();
+        startClock(20);
+        idleAt(1000);
+        if (c.idle != 1000) idleAt(c.idle);
+        fakeNow = c.now;
+        EXPECT_EQ(msUntilNextTick(), c.waitMs) << "idle at " << c.idle << ", now " << c.now;
+        // Waiting that long, and not a millisecond less, runs a tick.
+        if (c.waitMs > 0) {
+            EXPECT_EQ(idleAt(c.now + c.waitMs - 1), 0);
+            EXPECT_EQ(idleAt(c.now + c.waitMs), 1);
+        }
+    }
+    startClock(0);
+    fakeNow = 5000;
+    EXPECT_EQ(msUntilNextTick(), 20) << "stopped: a whole tick";
+}

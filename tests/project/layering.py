@@ -25,7 +25,7 @@ EGL = ["EGL/"]
 
 # The platform's windows and headless context, which only the program (the
 # windows) and the picture tools and tests (the context) may reach.
-WINDOWS = ["platform/glut/", "platform/x11/", "platform/web/", "platform/egl/"]
+WINDOWS = ["platform/glut/", "platform/x11/", "platform/win32/", "platform/web/", "platform/egl/"]
 
 # directory, or a sub-folder held to a row of its own: the include prefixes
 # its code must not use
@@ -43,16 +43,19 @@ LAYERS = {
     # The only code that uses the windowing toolkit: the desktop's window and
     # the web page's, over the OpenGL 1.1 layer.
     "platform/glut": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/", "replay/",
-                            "platform/x11/", "platform/web/", "platform/egl/"],
+                            "platform/x11/", "platform/web/", "platform/win32/", "platform/egl/"],
     # The screensaver's window, through Xlib, with GLX or with EGL and the
     # OpenGL 1.1 layer.
     "platform/x11": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
-                            "platform/glut/", "platform/web/", "platform/egl/"],
+                            "platform/glut/", "platform/web/", "platform/win32/", "platform/egl/"],
+    # The Windows screensaver's window: Win32 and WGL, no toolkit.
+    "platform/win32": GLUT + EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "gl11/", "replay/",
+                                    "platform/glut/", "platform/x11/", "platform/web/", "platform/egl/"],
     "platform/web": EGL + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
-                           "platform/glut/", "platform/x11/", "platform/egl/"],
+                           "platform/glut/", "platform/x11/", "platform/win32/", "platform/egl/"],
     "platform/egl": GLUT + ["app/", "render/", "tools/", "sim/", "terrain/", "replay/",
-                            "platform/glut/", "platform/x11/", "platform/web/"],
-    "tools": GLUT + ["platform/glut/", "platform/x11/", "platform/web/"],
+                            "platform/glut/", "platform/x11/", "platform/win32/", "platform/web/"],
+    "tools": GLUT + ["platform/glut/", "platform/x11/", "platform/win32/", "platform/web/"],
     # The tools' folders: the trace and textures tools are also built where
     # there is no GL (Windows, Node.js), and no folder uses one above it.
     "tools/common": GL + ["render/"] + WINDOWS + ["tools/images/", "tools/render/",
@@ -63,7 +66,7 @@ LAYERS = {
                             "tools/trace/"],
     "tools/images": GL + ["render/"] + WINDOWS + ["tools/render/", "tools/textures/",
                           "tools/trace/"],
-    "tools/render": GLUT + ["platform/glut/", "platform/x11/", "platform/web/", "tools/textures/",
+    "tools/render": GLUT + ["platform/glut/", "platform/x11/", "platform/win32/", "platform/web/", "tools/textures/",
                             "tools/trace/"],
     "tests": GLUT,
     "bench": GLUT,

@@ -62,10 +62,19 @@ PLANTS = [
      "tools/common/replay_cli.cpp includes tools/trace/trace_tool.h"),
     ("tools/images/png_io.cpp", '#include "tools/render/video_formats.h"',
      "tools/images/png_io.cpp includes tools/render/video_formats.h"),
+    # The screensaver's window knows the system, never the program; the
+    # program's entry reaches it only through platform/saver.h.
+    ("platform/win32/window_win32.cpp", '#include "app/events.h"',
+     "platform/win32/window_win32.cpp includes app/events.h"),
+    ("platform/win32/saver_win32.cpp", "#include <GL/glut.h>",
+     "platform/win32/saver_win32.cpp includes GL/glut.h"),
+    ("app/main_scr.cpp", '#include "platform/win32/saver_target.h"',
+     "app/main_scr.cpp includes platform/win32/saver_target.h"),
     ("scratch/recorder.cpp", '#include "sim/world.h"', "scratch/ has C++ code but no row in LAYERS"),
     # Allowed: the program uses the renderer, its window the toolkit.
     ("app/main.cpp", '#include "render/materials.h"', ""),
     ("platform/glut/window_glut.cpp", "#include <GL/glut.h>", ""),
+    ("platform/win32/window_win32.cpp", "#include <GL/gl.h>", ""),
     ("tools/common/replay_cli.cpp", '#include "app/input.h"', ""),
     ("tools/render/render_run.cpp", '#include "tools/images/image_diff.h"', ""),
 ]

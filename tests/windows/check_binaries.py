@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the Windows programs' import tables and subsystems with objdump:
 every DLL they import is one of Windows' own (the C++ runtime and freeglut
-are linked in), the program is a windowed program (no console window of
-its own on a double-click) and the tools are console programs.
+are linked in), the program and the screensaver (a TOOL argument ending in
+.scr) are windowed programs (no console window of their own on a
+double-click) and the tools are console programs.
 
 Usage: check_binaries.py OBJDUMP PROGRAM TOOL..."""
 import re
@@ -28,13 +29,16 @@ def headers(objdump, path):
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    objdump, program, tools = sys.argv[1], sys.argv[2], sys.argv[3:]
+    objdump, program, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
+    # The screensaver is the program in a window of its own.
+    programs = [program] + [p for p in rest if p.endswith(".scr")]
+    tools = [t for t in rest if t not in programs]
     failures = []
-    program_text = ""
-    for path, want in [(program, WINDOWS_GUI)] + [(t, WINDOWS_CUI) for t in tools]:
+    program_texts = {}
+    for path, want in [(p, WINDOWS_GUI) for p in programs] + [(t, WINDOWS_CUI) for t in tools]:
         dlls, subsystem, text = headers(objdump, path)
-        if path == program:
-            program_text = text
+        if path in programs:
+            program_texts[path] = text
         if not dlls:
             failures.append("%s: no imports found in objdump's output" % path)
         foreign = sorted(set(dlls) - SYSTEM_DLLS)
@@ -45,9 +49,10 @@ def main():
                 path, subsystem, want, "windowed" if want == WINDOWS_GUI else "console"))
         print("%s: %s; subsystem %s" % (path, ", ".join(dlls), subsystem))
     # The program's clock is the multimedia timer.
-    for function in ("timeGetTime", "timeBeginPeriod", "timeEndPeriod"):
-        if not re.search(r"\b%s\b" % function, program_text):
-            failures.append("%s does not import %s" % (program, function))
+    for path, program_text in program_texts.items():
+        for function in ("timeGetTime", "timeBeginPeriod", "timeEndPeriod"):
+            if not re.search(r"\b%s\b" % function, program_text):
+                failures.append("%s does not import %s" % (path, function))
     for f in failures:
         print("FAIL:", f)
     sys.exit(1 if failures else 0)

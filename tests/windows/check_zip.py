@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Checks the Windows zip: one folder named as the zip, holding exactly the
-program, the two tools, the two texture files and README.txt; the programs
+program, the screensaver, the two tools, the two texture files and
+README.txt; the programs
 and textures are the build's (the programs stripped), README.txt has
-Windows line ends and names every file.
+Windows line ends, names every file and says how to install the
+screensaver.
 
 Usage: check_zip.py ZIP WINDOWS_BUILD_DIR"""
 import os
 import sys
 import zipfile
 
-WANTED = {"thalassor.exe", "thalassor-trace.exe", "thalassor-textures.exe", "sand.raw",
+WANTED = {"thalassor.exe", "thalassor.scr", "thalassor-trace.exe", "thalassor-textures.exe", "sand.raw",
           "surface.raw", "README.txt"}
 
 
@@ -41,7 +43,7 @@ def main():
                     if read(name) != f.read():
                         failures.append("%s is not the build's" % name)
             for name in WANTED:
-                if name.endswith(".exe") and not read(name).startswith(b"MZ"):
+                if name.endswith((".exe", ".scr")) and not read(name).startswith(b"MZ"):
                     failures.append("%s is not a Windows program" % name)
             readme = read("README.txt")
             if readme.count(b"\n") != readme.count(b"\r\n") or b"\r\n" not in readme:
@@ -49,6 +51,9 @@ def main():
             for name in WANTED - {"README.txt"}:
                 if name.encode() not in readme:
                     failures.append("README.txt does not name %s" % name)
+            # A .scr is installed from its context menu.
+            if b"right-click thalassor.scr" not in readme or b"Install" not in readme:
+                failures.append("README.txt does not say how to install the screensaver")
             for placeholder in (b"@VERSION@", b"@SECTION"):
                 if placeholder in readme:
                     failures.append("README.txt still has the %s placeholder" % placeholder.decode())
