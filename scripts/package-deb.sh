@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages dist/thalassor_VERSION_ARCH.deb (the game) and
-# dist/thalassor-tools_VERSION_ARCH.deb (the tools) with Debian's own tools
+# Builds the Debian packages dist/thalassor_VERSION_ARCH.deb (the game),
+# dist/thalassor-tools_VERSION_ARCH.deb (the tools) and
+# dist/thalassor-screensaver_VERSION_ARCH.deb (the screensaver) with Debian's own tools
 # (dpkg-buildpackage and debhelper, from debian/) in a copy of the sources
 # under build-deb/, and checks them with lintian: any error or warning fails.
 # Installs the packages it needs first.
@@ -134,7 +135,7 @@ piuparts_one() {
     "${mirror[@]}" "${start[@]}" "$root/dist/$deb" >/dev/null 2>&1
 }
 
-# The two tests run side by side, the second once the base is there.
+# The tests run side by side, the later ones once the base is there.
 echo "package-deb.sh: piuparts ${debs[*]} (logs: ${work#"$root"/}/piuparts-*.log)"
 pids=()
 for deb in "${debs[@]}"; do

@@ -10,6 +10,7 @@ passes.
     package_deb_test.py SOURCE_DIR
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -94,7 +95,9 @@ def run_case(copy, tmp, description, uid, sudo, options, piuparts, last):
         if not any(c.startswith(step) for c in calls):
             problems.append(f"{step} did not run: {calls}")
     runs = [c for c in calls if "piuparts --tmpdir" in c and not c.startswith("as root: ")]
-    want = {"with": 2, "without": 2, None: 0}[piuparts]
+    # piuparts tests each package of debian/control once.
+    packages = len(re.findall(r"^Package:", (copy / "debian" / "control").read_text(), re.M))
+    want = {"with": packages, "without": packages, None: 0}[piuparts]
     if len(runs) != want or any(c.startswith("sudo ") != (piuparts == "with") for c in runs):
         problems.append(f"piuparts runs {runs}, want {want} {piuparts or ''} sudo")
     # Root for piuparts and for removing the chroots it leaves, and nothing
