@@ -172,7 +172,7 @@ def frame_rate(chromium, url, size, warmup, seconds):
                          height=max(800, height + CHROME_HEIGHT))
     try:
         b.open(url)
-        chromium.wait_until("the first frame", lambda: b.page_state()["firstFrameMs"], 60)
+        first = chromium.wait_until("the first frame", lambda: b.page_state()["firstFrameMs"], 60)
         chromium.wait_until("the page to take input", lambda: b.page_state()["live"], 60)
         if size != (640, 480):
             b.evaluate("Module._thalassorResize(%d, %d)" % size)
@@ -199,7 +199,8 @@ def frame_rate(chromium, url, size, warmup, seconds):
             "presented": presented, "presented_fps": presented / traced,
             "callbacks": callbacks1 - callbacks0,
             "callbacks_fps": (callbacks1 - callbacks0) / wall,
-            "cpu_percent": (cpu1 - cpu0) / wall * 100.0, "processes": processes, "flags": flags}
+            "cpu_percent": (cpu1 - cpu0) / wall * 100.0, "processes": processes, "flags": flags,
+            "first_frame_ms": first}
 
 
 def main():
