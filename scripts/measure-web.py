@@ -19,10 +19,11 @@ with performance.mark over DevTools. The trace holds only the display
 compositor's events and the marks.
 
     measure-web.py [--page-dir DIR] [--size WxH] [--warmup S] [--seconds S]
-                   [--loads N] [--rate-only] [--json]
+                   [--loads N] [--rate-only] [--trace FILE] [--json]
 """
 import argparse
 import base64
+import collections
 import json
 import os
 import re
@@ -37,6 +38,19 @@ START_MARK, END_MARK = "thalassor-measure-start", "thalassor-measure-end"
 # The display compositor's own events: it draws and swaps only a frame with
 # something new on it.
 TRACE_CATEGORIES = ["viz", "blink.user_timing", "__metadata"]
+# With --trace: the page's threads and the GPU process's work as well.
+FULL_TRACE_CATEGORIES = TRACE_CATEGORIES + ["devtools.timeline", "gpu", "cc", "blink"]
+# Where a frame's time goes: (what, process, thread, event).
+FRAME_PARTS = [
+    ("the frame callback (the program, the layer, its WebGL calls)", "Renderer",
+     "CrRendererMain", "FireAnimationFrame"),
+    ("the commit's read-back of the canvas (waits for the GPU process)", "Renderer",
+     "CrRendererMain", "GLES2::ReadPixels"),
+    ("the GPU process running the frame's commands (SwiftShader)", "GPU Process", "CrGpuMain",
+     "CommandBuffer::Flush"),
+    ("the display compositor's draw and swap (software)", "GPU Process", "VizCompositorThread",
+     "Display::DrawAndSwap"),
+]
 # Room around the canvas for the page's title, status line and console.
 CHROME_WIDTH, CHROME_HEIGHT = 60, 320
 
@@ -48,8 +62,9 @@ def size_argument(text):
     return int(match.group(1)), int(match.group(2))
 
 
-def tree_cpu_seconds(root_pid):
-    """User and system CPU time of root_pid and all its descendants."""
+def tree_members(root_pid):
+    """CPU time of each process of root_pid's tree (root_pid and all its
+    descendants), and the set of their ids."""
     parents, times = {}, {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -61,15 +76,60 @@ def tree_cpu_seconds(root_pid):
             continue  # ended meanwhile
         parents[int(entry)] = int(fields[1])
         times[int(entry)] = (int(fields[11]) + int(fields[12])) / CLK_TCK
-    total, members = 0.0, set()
+    members = set()
     for pid in times:
         p = pid
         while p > 1 and p != root_pid:
             p = parents.get(p, 0)
         if p == root_pid:
             members.add(pid)
-            total += times[pid]
-    return total, len(members)
+    return times, members
+
+
+def tree_cpu_seconds(root_pid):
+    """User and system CPU time of root_pid and all its descendants, and
+    how many processes they are."""
+    times, members = tree_members(root_pid)
+    return sum(times[p] for p in members), len(members)
+
+
+def process_kind(pid):
+    """Chromium's name for the kind of a process: browser, renderer,
+    gpu-process, utility, zygote."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            # A child rewrites its command line: one string, or many.
+            line = f.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return "?"
+    kind = re.search(r"--type=(\S+)", line)
+    return kind.group(1) if kind else "browser"
+
+
+def thread_cpu_seconds(root_pid):
+    """CPU time of the threads of root_pid's process tree, by the process's
+    kind and the thread's name."""
+    _, members = tree_members(root_pid)
+    by_thread = {}
+    for pid in members:
+        kind = process_kind(pid)
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in tasks:
+            try:
+                with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                    text = f.read()
+            except OSError:
+                continue
+            name = text[text.index("(") + 1:text.rindex(")")]
+            # Numbered workers share one name.
+            name = re.sub(r"\d+", "N", name)
+            fields = text.rsplit(")", 1)[1].split()
+            key = "%s: %s" % (kind, name)
+            by_thread[key] = by_thread.get(key, 0.0) + (int(fields[11]) + int(fields[12])) / CLK_TCK
+    return by_thread
 
 
 def browser_flags(browser):
@@ -166,7 +226,24 @@ def presented_frames(events):
     return swaps, (end - start) / 1e6
 
 
-def frame_rate(chromium, url, size, warmup, seconds):
+def frame_parts(events, frames):
+    """Milliseconds a frame of each of FRAME_PARTS between the marks."""
+    marks = {e["name"]: e["ts"] for e in events if e.get("name") in (START_MARK, END_MARK)}
+    processes = {e["pid"]: e["args"].get("name") for e in events if e.get("name") == "process_name"}
+    threads = {(e["pid"], e["tid"]): e["args"].get("name") for e in events
+               if e.get("name") == "thread_name"}
+    parts = collections.OrderedDict((what, 0.0) for what, _, _, _ in FRAME_PARTS)
+    for e in events:
+        if e.get("ph") != "X" or "dur" not in e or not marks[START_MARK] <= e["ts"] < marks[END_MARK]:
+            continue
+        where = (processes.get(e["pid"]), threads.get((e["pid"], e["tid"])), e["name"])
+        for what, process, thread, name in FRAME_PARTS:
+            if where == (process, thread, name):
+                parts[what] += e["dur"] / 1000.0 / max(1, frames)
+    return parts
+
+
+def frame_rate(chromium, url, size, warmup, seconds, trace_path=None):
     width, height = size
     b = chromium.Browser(width=max(900, width + CHROME_WIDTH),
                          height=max(800, height + CHROME_HEIGHT))
@@ -181,16 +258,23 @@ def frame_rate(chromium, url, size, warmup, seconds):
         if tuple(drawn) != size:
             raise RuntimeError("the page draws %d x %d, not %d x %d" % (drawn[0], drawn[1], *size))
         b.call("Tracing.start", transferMode="ReturnAsStream",
-               traceConfig={"includedCategories": TRACE_CATEGORIES, "excludedCategories": ["*"],
+               traceConfig={"includedCategories": FULL_TRACE_CATEGORIES if trace_path
+                             else TRACE_CATEGORIES, "excludedCategories": ["*"],
                             "recordMode": "recordContinuously"})
 
         def sample(mark):
             callbacks = b.evaluate("performance.mark('%s'); thalassorPage.frames" % mark)
-            return time.monotonic(), callbacks, tree_cpu_seconds(b.process.pid)
-        t0, callbacks0, (cpu0, _) = sample(START_MARK)
+            return (time.monotonic(), callbacks, tree_cpu_seconds(b.process.pid),
+                    thread_cpu_seconds(b.process.pid))
+        t0, callbacks0, (cpu0, _), threads0 = sample(START_MARK)
         time.sleep(seconds)
-        t1, callbacks1, (cpu1, processes) = sample(END_MARK)
-        presented, traced = presented_frames(read_trace(b, chromium))
+        t1, callbacks1, (cpu1, processes), threads1 = sample(END_MARK)
+        events = read_trace(b, chromium)
+        presented, traced = presented_frames(events)
+        parts = frame_parts(events, presented) if trace_path else None
+        if trace_path:
+            with open(trace_path, "w") as f:
+                json.dump({"traceEvents": events}, f)
         flags = browser_flags(b)
     finally:
         b.close()
@@ -200,7 +284,8 @@ def frame_rate(chromium, url, size, warmup, seconds):
             "callbacks": callbacks1 - callbacks0,
             "callbacks_fps": (callbacks1 - callbacks0) / wall,
             "cpu_percent": (cpu1 - cpu0) / wall * 100.0, "processes": processes, "flags": flags,
-            "first_frame_ms": first}
+            "first_frame_ms": first, "frame_parts": parts,
+            "threads": {k: (v - threads0.get(k, 0.0)) / wall * 100.0 for k, v in threads1.items()}}
 
 
 def main():
@@ -218,6 +303,10 @@ def main():
                         help="fresh loads timed to the first frame (default 3)")
     parser.add_argument("--rate-only", action="store_true",
                         help="only the frame rate and CPU (no wire bytes, no first frames)")
+    parser.add_argument("--trace", metavar="FILE",
+                        help="trace the page's and the GPU process's threads as well, write the "
+                             "trace to FILE (DevTools' Performance panel opens it) and say where "
+                             "a frame's time goes (the trace slows the page)")
     parser.add_argument("--json", action="store_true",
                         help="end with one line of JSON with the frame rate's figures")
     args = parser.parse_args()
@@ -243,7 +332,7 @@ def main():
             print("load to first frame: %s ms (min / median / max %.0f / %.0f / %.0f)"
                   % (", ".join("%.0f" % f for f in firsts), min(firsts),
                      sorted(firsts)[len(firsts) // 2], max(firsts)))
-        rate = frame_rate(chromium, server.url, args.size, args.warmup, args.seconds)
+        rate = frame_rate(chromium, server.url, args.size, args.warmup, args.seconds, args.trace)
     finally:
         server.stop()
     print("Chromium's flags: %s" % " ".join(rate["flags"]))
@@ -253,6 +342,12 @@ def main():
     print("  display callbacks  %.2f a second (%d)" % (rate["callbacks_fps"], rate["callbacks"]))
     print("  CPU                %.1f %% of one core (Chromium's %d processes)"
           % (rate["cpu_percent"], rate["processes"]))
+    busiest = sorted(rate["threads"].items(), key=lambda kv: -kv[1])
+    print("  of which, by thread: %s" % ", ".join("%s %.0f %%" % kv for kv in busiest if kv[1] >= 1))
+    if rate["frame_parts"]:
+        print("  a presented frame's time, from the trace (written to %s):" % args.trace)
+        for what, ms in rate["frame_parts"].items():
+            print("    %6.1f ms  %s" % (ms, what))
     if args.json:
         print(json.dumps(rate))
     return 0

@@ -6,6 +6,8 @@ browser:
   process between the two marks of the span: not the renderer's frames,
   not swaps outside the span; a trace without the marks or without a GPU
   process is refused;
+- where a frame's time goes is each part's own event on its own thread
+  within the span;
 - the CPU time of Chromium's process tree includes its children's (a
   child process that spins is counted);
 - a size that is not WIDTHxHEIGHT is refused with status 2, naming the
@@ -73,6 +75,30 @@ class PresentedFrames(unittest.TestCase):
                              ("no GPU process", trace(gpu=False))]:
             with self.subTest(name), self.assertRaises(RuntimeError):
                 web.presented_frames(events)
+
+
+class FrameParts(unittest.TestCase):
+    def test_each_part_is_its_own_threads_event_within_the_span(self):
+        web = load("measure-web.py")
+        names = [{"name": "thread_name", "ph": "M", "pid": RENDERER, "tid": 1,
+                  "args": {"name": "CrRendererMain"}},
+                 {"name": "thread_name", "ph": "M", "pid": RENDERER, "tid": 2,
+                  "args": {"name": "Compositor"}},
+                 {"name": "thread_name", "ph": "M", "pid": GPU, "tid": 3,
+                  "args": {"name": "CrGpuMain"}}]
+        timed = [  # name, pid, tid, start, duration (us)
+            ("FireAnimationFrame", RENDERER, 1, 110, 6000),
+            ("FireAnimationFrame", RENDERER, 1, 150, 8000),
+            ("FireAnimationFrame", RENDERER, 1, 90, 99000),    # before the span
+            ("FireAnimationFrame", RENDERER, 2, 120, 99000),   # another thread
+            ("GLES2::ReadPixels", RENDERER, 1, 130, 30000),
+            ("CommandBuffer::Flush", GPU, 3, 140, 20000),
+            ("CommandBuffer::Flush", GPU, 3, 210, 99000),     # after the span
+        ]
+        events = trace() + names + [{"name": n, "ph": "X", "pid": pid, "tid": tid, "ts": ts,
+                                     "dur": dur} for n, pid, tid, ts, dur in timed]
+        parts = list(web.frame_parts(events, 2).values())
+        self.assertEqual(parts, [7.0, 15.0, 10.0, 0.0])
 
 
 class ProcessTreeCpu(unittest.TestCase):
