@@ -12,11 +12,14 @@ SwiftShader (the page's tests' own browser, with their flags, printed):
   does): the frames actually presented (those the display compositor drew
   and swapped, from a DevTools trace of its events), the program's display
   callbacks beside them, and the CPU time of Chromium's whole process tree
-  (from /proc) as a share of one core.
+  (from /proc) as a share of one core, and by process kind and thread;
+- with --trace, where a presented frame's time goes: the frame callback,
+  the commit's read-back of the canvas, the GPU process running the
+  frame's commands, the display compositor's draw.
 
 The page is loaded as it is: nothing is added to it; the span is marked
-with performance.mark over DevTools. The trace holds only the display
-compositor's events and the marks.
+with performance.mark over DevTools. Without --trace the trace holds only
+the display compositor's events and the marks.
 
     measure-web.py [--page-dir DIR] [--size WxH] [--warmup S] [--seconds S]
                    [--loads N] [--rate-only] [--trace FILE] [--json]

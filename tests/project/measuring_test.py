@@ -28,10 +28,10 @@ SCRIPTS = os.path.abspath(sys.argv.pop(1))
 
 
 def load(name):
-    spec = importlib.util.spec_from_file_location(name.replace("-", "_").replace(".py", ""),
+    found = importlib.util.spec_from_file_location(name.replace("-", "_").replace(".py", ""),
                                                   os.path.join(SCRIPTS, name))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
