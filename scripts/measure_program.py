@@ -13,9 +13,14 @@ Wine's trace of the buffer swaps, the ripple phase's address is the world
 record's symbol in the Windows program where Wine mapped it plus the field's
 offset (from the Linux build's debug information: the record's layout is
 the same), and the CPU of Wine's own processes for the prefix (its server,
-desktop and services) is reported beside the program's."""
+desktop and services) is reported beside the program's.
+
+With --size the window is resized (as a user drags it) before the measured
+span; with --warmup the span begins that many seconds after the first
+frame; --json ends the output with the figures as one line of JSON."""
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -123,6 +128,13 @@ def status_kib(pid, key):
     return 0
 
 
+def size_argument(text):
+    match = re.fullmatch(r"(\d+)x(\d+)", text)
+    if not match or not all(16 <= int(v) <= 8192 for v in match.groups()):
+        raise argparse.ArgumentTypeError("%r is not a size WIDTHxHEIGHT (16 to 8192 each)" % text)
+    return int(match.group(1)), int(match.group(2))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -131,8 +143,18 @@ def main():
     parser.add_argument("--launcher", help="run the program through this command (Wine)")
     parser.add_argument("--program", help="with --launcher: the Windows program")
     parser.add_argument("--wine-prefix", help="with --launcher: Wine's prefix, for its processes")
+    parser.add_argument("--size", type=size_argument,
+                        help="resize the window to WIDTHxHEIGHT before the measured run")
+    parser.add_argument("--warmup", type=float,
+                        help="begin the measured run this many seconds after the first frame "
+                             "(default: a second after the addresses are read)")
+    parser.add_argument("--json", action="store_true",
+                        help="end with one line of JSON with the figures")
     args = parser.parse_args()
+    if args.seconds <= 0 or (args.warmup is not None and args.warmup < 0):
+        parser.error("--seconds must be above 0 and --warmup not below 0")
 
+    args.build = os.path.abspath(args.build)  # the program runs in a folder of its own
     native_program = os.path.join(args.build, "app", "thalassor")
     if args.launcher:
         os.environ["THALASSOR_LAUNCHER"] = args.launcher
@@ -159,7 +181,9 @@ def main():
 
     logdir = tempfile.mkdtemp(prefix="thalassor-measure-")
     log = os.path.join(logdir, "swaps.txt")
-    server = harness.XServer()
+    # Room on the screen for the window at the size asked for.
+    server = (harness.XServer(max(1280, args.size[0] + 64), max(1024, args.size[1] + 64))
+              if args.size else harness.XServer())
     program = None
     try:
         launched_ns = time.monotonic_ns()
@@ -170,7 +194,12 @@ def main():
         else:
             program = harness.Program(server, env=harness.swap_counter_env(log), count_frames=False)
             first = harness.wait_until("the first frame", lambda: harness.read_swap_log(log), 60)
+        first_seen = time.monotonic()
         program.find_window()
+        if args.size:
+            program.resize(*args.size)
+            harness.wait_until("the window at %d x %d" % args.size,
+                               lambda: program.geometry()[2:] == args.size, 30)
         pid = program.process.pid
         if args.launcher:
             phase_at = windows_phase_address(pid, args.program, native_program)
@@ -179,6 +208,8 @@ def main():
             phase_at, swaps_at = addresses(pid)
             wine_pids = []
         time.sleep(1.0)  # past the stop that gdb's attach made
+        if args.warmup is not None:
+            time.sleep(max(0.0, first_seen + args.warmup - time.monotonic()))
 
         def swaps():
             return program.frames() if args.launcher else read_memory(pid, swaps_at, "Q")
@@ -225,6 +256,12 @@ def main():
     print("peak memory              %.1f MiB resident (%.1f MiB at the end)"
           % (peak_kib / 1024.0, rss_kib / 1024.0))
     print("start to first frame     %.0f ms" % ((first["first_swap_ns"] - launched_ns) / 1e6))
+    if args.json:
+        print(json.dumps({"size": "%dx%d" % (args.size or (640, 480)), "seconds": t1 - t0,
+                          "frames": swaps1 - swaps0, "fps": (swaps1 - swaps0) / (t1 - t0),
+                          "cpu_percent": (cpu1 - cpu0) / (t1 - t0) * 100.0,
+                          "sim_over_wall": sim_ms / wall_ms,
+                          "first_frame_ms": (first["first_swap_ns"] - launched_ns) / 1e6}))
     return 0
 
 
