@@ -189,11 +189,23 @@ class Daemon(SaverTest):
         with open(os.path.join(home, ".xscreensaver"), "w") as f:
             f.write("mode: one\nselected: 0\nfade: False\nunfade: False\nsplash: False\n"
                     "lock: False\ntimeout: 1:00:00\nprograms: \\\n  %s\n" % programs_line)
+        # The daemon's home, folders and temporary folder are its own, inside
+        # the test's folder: the private ones of the harness are root's when
+        # the daemon runs as nobody.
+        own = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+               "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+               "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+               "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+               "XDG_RUNTIME_DIR": os.path.join(self.dir, "runtime"),
+               "TMPDIR": os.path.join(self.dir, "tmp")}
+        for folder in own.values():
+            os.makedirs(folder, exist_ok=True)
+        os.chmod(own["XDG_RUNTIME_DIR"], 0o700)
         self.log = os.path.join(self.dir, "xscreensaver.log")
         prefix = self.as_user()
         env = self.server.env()
-        env.update({"HOME": home, "MESA_SHADER_CACHE_DISABLE": "true"})
-        env.pop("XDG_CONFIG_HOME", None)
+        env.update(own)
+        env["MESA_SHADER_CACHE_DISABLE"] = "true"
         self.daemon_env = env
         daemon = subprocess.Popen(prefix + ["xscreensaver", "--no-splash", "--log", self.log],
                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
