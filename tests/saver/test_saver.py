@@ -30,6 +30,8 @@ NOBODY_IDS = ("nobody", "nogroup")
 # The daemon's SIGTERM ends the hack in milliseconds; the window it ran in
 # goes about 5 s later.
 SIGTERM_BEFORE_WINDOW_GOES = 2.5
+# The first frame and a few more: the recording then holds ticks to go back by.
+FRAMES_BEFORE_SIGNAL = 5
 
 
 def tool(name):
@@ -43,6 +45,16 @@ def ended(pid):
             return f.read().rsplit(")", 1)[1].split()[0] == "Z"
     except FileNotFoundError:
         return True
+
+
+def frames_shown(count_path):
+    """The frame counter's count (harness.swap_counter_env): 0 until the first."""
+    try:
+        with open(count_path, "rb") as f:
+            data = f.read(8)
+    except FileNotFoundError:
+        return 0
+    return int.from_bytes(data, "little") if len(data) == 8 else 0
 
 
 def scene_colours(shot):
@@ -315,10 +327,18 @@ class Signals(SaverTest):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 helper, window = self.preview_window(*self.size)
+                count = os.path.join(self.dir, "frames-%s" % sig.name)
+                env = harness.swap_counter_env(os.path.join(self.dir, "swaps-%s.txt" % sig.name))
+                env["THALASSOR_SWAP_COUNT"] = count
                 saver = self.start_saver(["--window-id", window,
-                                          "--textures", harness.texture_dir()])
+                                          "--textures", harness.texture_dir()], env)
                 self.wait_first_frame(saver)
-                time.sleep(1.0)
+                # Some ticks run past the first frame however loaded the
+                # machine is, so that the last ticks' frames are there to
+                # compare with.
+                harness.wait_until("frames past the first", lambda: saver.poll() is not None
+                                   or frames_shown(count) >= FRAMES_BEFORE_SIGNAL, 60)
+                self.assertIsNone(saver.poll(), "ended before the signal: %s" % self.stderr())
                 # Held still, the screen and the recording's end meet.
                 saver.send_signal(signal.SIGSTOP)
                 time.sleep(0.2)
