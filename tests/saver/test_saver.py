@@ -30,6 +30,8 @@ NOBODY_IDS = ("nobody", "nogroup")
 # The daemon's SIGTERM ends the hack in milliseconds; the window it ran in
 # goes about 5 s later.
 SIGTERM_BEFORE_WINDOW_GOES = 2.5
+# The first frame and a few more: the recording then holds ticks to go back by.
+FRAMES_BEFORE_SIGNAL = 5
 
 
 def tool(name):
@@ -43,6 +45,16 @@ def ended(pid):
             return f.read().rsplit(")", 1)[1].split()[0] == "Z"
     except FileNotFoundError:
         return True
+
+
+def frames_shown(count_path):
+    """The frame counter's count (harness.swap_counter_env): 0 until the first."""
+    try:
+        with open(count_path, "rb") as f:
+            data = f.read(8)
+    except FileNotFoundError:
+        return 0
+    return int.from_bytes(data, "little") if len(data) == 8 else 0
 
 
 def scene_colours(shot):
@@ -189,11 +201,23 @@ class Daemon(SaverTest):
         with open(os.path.join(home, ".xscreensaver"), "w") as f:
             f.write("mode: one\nselected: 0\nfade: False\nunfade: False\nsplash: False\n"
                     "lock: False\ntimeout: 1:00:00\nprograms: \\\n  %s\n" % programs_line)
+        # The daemon's home, folders and temporary folder are its own, inside
+        # the test's folder: the private ones of the harness are root's when
+        # the daemon runs as nobody.
+        own = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+               "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+               "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+               "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+               "XDG_RUNTIME_DIR": os.path.join(self.dir, "runtime"),
+               "TMPDIR": os.path.join(self.dir, "tmp")}
+        for folder in own.values():
+            os.makedirs(folder, exist_ok=True)
+        os.chmod(own["XDG_RUNTIME_DIR"], 0o700)
         self.log = os.path.join(self.dir, "xscreensaver.log")
         prefix = self.as_user()
         env = self.server.env()
-        env.update({"HOME": home, "MESA_SHADER_CACHE_DISABLE": "true"})
-        env.pop("XDG_CONFIG_HOME", None)
+        env.update(own)
+        env["MESA_SHADER_CACHE_DISABLE"] = "true"
         self.daemon_env = env
         daemon = subprocess.Popen(prefix + ["xscreensaver", "--no-splash", "--log", self.log],
                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -303,10 +327,18 @@ class Signals(SaverTest):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 helper, window = self.preview_window(*self.size)
+                count = os.path.join(self.dir, "frames-%s" % sig.name)
+                env = harness.swap_counter_env(os.path.join(self.dir, "swaps-%s.txt" % sig.name))
+                env["THALASSOR_SWAP_COUNT"] = count
                 saver = self.start_saver(["--window-id", window,
-                                          "--textures", harness.texture_dir()])
+                                          "--textures", harness.texture_dir()], env)
                 self.wait_first_frame(saver)
-                time.sleep(1.0)
+                # Some ticks run past the first frame however loaded the
+                # machine is, so that the last ticks' frames are there to
+                # compare with.
+                harness.wait_until("frames past the first", lambda: saver.poll() is not None
+                                   or frames_shown(count) >= FRAMES_BEFORE_SIGNAL, 60)
+                self.assertIsNone(saver.poll(), "ended before the signal: %s" % self.stderr())
                 # Held still, the screen and the recording's end meet.
                 saver.send_signal(signal.SIGSTOP)
                 time.sleep(0.2)

@@ -41,6 +41,10 @@ def isolate(root=None):
     root = root or os.environ.get("THALASSOR_TEST_SCRATCH") or os.getcwd()
     os.makedirs(root, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="private-home-", dir=root)
+    # Reachable by the ordinary user a test runs a program as when it runs
+    # as root (a daemon that refuses root, an uninstall without the rights),
+    # as the build folder around it is.
+    os.chmod(folder, 0o755)
     # Wine finds its session's server through TMPDIR: every process of the
     # session (its keeper, each test's programs) must see the same one.
     wine = bool(os.environ.get("WINEPREFIX") or os.environ.get("THALASSOR_LAUNCHER"))
@@ -57,6 +61,10 @@ def isolate(root=None):
         # folder instead, removed with the rest.
         extra = tempfile.mkdtemp(prefix="thalassor-", dir=_system_tmp)
         os.environ["TMPDIR"] = extra
+    if not wine:
+        # Open to every user, with the sticky bit, as /tmp is: what a test
+        # makes there for another user stays within that user's reach.
+        os.chmod(os.environ["TMPDIR"], 0o1777)
     # Where a program would look past XDG_DATA_HOME for menus and desktop
     # files: the system's, never the user's.
     os.environ.setdefault("XDG_DATA_DIRS", "/usr/local/share:/usr/share")
