@@ -224,8 +224,10 @@ class Browser:
             "document.readyState === 'complete' && !!window.thalassorPage"))
 
     def page_state(self):
-        return self.evaluate("JSON.stringify(window.thalassorPage)") and json.loads(
-            self.evaluate("JSON.stringify(window.thalassorPage)"))
+        # Read once: a page that navigates between two reads has no state
+        # on the second.
+        state = self.evaluate("JSON.stringify(window.thalassorPage)")
+        return state and json.loads(state)
 
     def wait_frames(self, count, timeout=60.0):
         start = self.page_state()["frames"]
