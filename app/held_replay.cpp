@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/console.h"
+#include "app/console_messages.h"
 #include "app/replay_runner.h"
 #include "replay/script.h"
 

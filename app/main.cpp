@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/console.h"
+#include "app/console_messages.h"
 #include "app/events.h"
 #include "app/frame_clock.h"
 #include "app/held_replay.h"
