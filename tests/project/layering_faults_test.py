@@ -63,6 +63,7 @@ PLANTS = [
     ("tools/images/png_io.cpp", '#include "tools/render/video_formats.h"',
      "tools/images/png_io.cpp includes tools/render/video_formats.h"),
     ("scratch/recorder.cpp", '#include "sim/world.h"', "scratch/ has C++ code but no row in LAYERS"),
+    ("render/console.h", "#pragma once", "two headers named console.h: platform/console.h, render/console.h"),
     # Allowed: the program uses the renderer, its window the toolkit.
     ("app/main.cpp", '#include "render/materials.h"', ""),
     ("platform/glut/window_glut.cpp", "#include <GL/glut.h>", ""),
