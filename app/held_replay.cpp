@@ -5,6 +5,7 @@
 
 #include "app/console_messages.h"
 #include "app/replay_runner.h"
+#include "replay/integer_text.h"
 #include "replay/script.h"
 
 namespace {

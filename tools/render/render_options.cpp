@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/integer_text.h"
 #include "tools/common/is_directory.h"
 #include "tools/common/replay_cli.h"
 #include "tools/common/version.h"
