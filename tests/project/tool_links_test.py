@@ -17,6 +17,8 @@ from check_run import arguments, report
 LIMITS = [
     ("thalassor-compare", ["thalassor_sim", "thalassor_replay", "thalassor_app", "thalassor_tools"],
      "it compares two pictures and reads a number"),
+    ("thalassor-textures", ["thalassor_sim", "thalassor_replay", "thalassor_app", "thalassor_tools"],
+     "it paints the texture files"),
 ]
 
 
