@@ -95,8 +95,6 @@ executions() {
   cat "$@" | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { print n + 0 }'
 }
 
-interrupted=72  # libFuzzer's status for a run stopped by a signal
-
 long_run() {
   local target="$1" per=$(( (runs + workers - 1) / workers ))
   local -a command options dirs pids
@@ -117,26 +115,27 @@ long_run() {
   echo "fuzz $target: $workers workers, $per executions each"
   local i
   for ((i = 1; i <= workers; i++)); do
-    "${command[0]}" "${options[@]}" -runs="$per" -interrupted_exit_code="$interrupted" "${dirs[@]}" > "$logs/$target-$i.log" 2>&1 &
+    "${command[0]}" "${options[@]}" -runs="$per" "${dirs[@]}" > "$logs/$target-$i.log" 2>&1 &
     pids+=("$!")
   done
   # Ctrl-C or a TERM stops the workers early; libFuzzer then still prints
-  # its statistics, and exits with its own status for an interrupted run.
+  # its statistics, and says in its log that the run was interrupted.
   trap 'kill -INT "${pids[@]}" 2>/dev/null' INT TERM
-  local found=0 stopped=0 code
+  local found=0 stopped=0 code log
   for i in "${!pids[@]}"; do
+    log="$logs/$target-$((i + 1)).log"
     while :; do
       code=0
       wait "${pids[$i]}" || code=$?
       # A wait cut short by the trap leaves the worker running.
       [ "$code" -gt 128 ] && kill -0 "${pids[$i]}" 2>/dev/null || break
     done
-    case "$code" in
-      0) ;;
-      "$interrupted") stopped=1 ;;
-      *) found=1
-         echo "fuzz $target: worker $((i + 1)) stopped on a find; see $logs/$target-$((i + 1)).log" >&2 ;;
-    esac
+    if grep -q 'libFuzzer: run interrupted' "$log"; then
+      stopped=1
+    elif [ "$code" -ne 0 ]; then
+      found=1
+      echo "fuzz $target: worker $((i + 1)) stopped on a find; see $log" >&2
+    fi
   done
   trap - INT TERM
   local total
@@ -161,7 +160,7 @@ minimise() {
   local -a options
   while [ "$1" != "--" ]; do
     case "$1" in
-      -print_final_stats=*|-runs=*|-interrupted_exit_code=*) ;;
+      -print_final_stats=*|-runs=*) ;;
       *) options+=("$1") ;;
     esac
     shift
