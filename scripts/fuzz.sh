@@ -3,10 +3,10 @@
 # directory of their own and runs each for a bounded time as ctest tests,
 # or, with --runs, each to a number of executions on several workers.
 #
-#   scripts/fuzz.sh [--build-dir DIR] [--seconds N] [--werror]
+#   scripts/fuzz.sh [--build-dir DIR] [--seconds S] [--werror]
 #   scripts/fuzz.sh --runs N [--workers W] [--target NAME]... [--build-dir DIR]
 #
-# Defaults: DIR = build-fuzz beside the sources, N = 25 seconds per target.
+# Defaults: DIR = build-fuzz beside the sources, S = 25 seconds per target.
 # --werror: warnings are errors (THALASSOR_WERROR), as in the test command.
 # New inputs collect in DIR/fuzz/corpus/<target>, crashes in
 # DIR/fuzz/fuzz-artifacts/.
