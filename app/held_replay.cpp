@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/console.h"
+#include "app/console_messages.h"
 #include "app/replay_runner.h"
+#include "replay/integer_text.h"
 #include "replay/script.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/console.h"
+#include "app/console_messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/console.h"
+#include "app/console_messages.h"
 #include "app/frame_clock.h"
 #include "app/program_state.h"
 #include "app/scene_state.h"

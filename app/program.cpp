@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/console.h"
+#include "app/console_messages.h"
 #include "app/events.h"
 #include "app/frame_clock.h"
 #include "app/help_switches.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/console.h"
+#include "app/console_messages.h"
 #include "app/frame_clock.h"
 #include "app/input.h"
 #include "app/program_state.h"

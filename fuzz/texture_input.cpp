@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "render/gl_headers.h"
@@ -35,6 +36,14 @@ std::string loadTextureFromBytes(const std::uint8_t* data, std::size_t size,
                " after loading " + std::to_string(size) + " bytes";
     }
     const std::size_t covered = std::min(size, kFuzzTextureBytes);
+    // Whole-buffer comparisons first: the fuzzer instruments every byte
+    // comparison of a loop, which made this check most of each run's time.
+    static const std::vector<std::uint8_t> zeros(kFuzzTextureBytes, 0);
+    // An empty input may come as a null pointer, which memcmp must not see.
+    if ((covered == 0 || std::memcmp(texels.data(), data, covered) == 0) &&
+        std::memcmp(texels.data() + covered, zeros.data(), kFuzzTextureBytes - covered) == 0) {
+        return "";
+    }
     for (std::size_t i = 0; i < kFuzzTextureBytes; ++i) {
         const std::uint8_t expected = i < covered ? data[i] : 0;
         if (texels[i] != expected) {

@@ -4,6 +4,7 @@
 #include "render/gl_headers.h"
 #include "render/materials.h"
 #include "render/meshes.h"
+#include "render/scene_pieces.h"
 #include "render/sea_floor_render.h"
 #include "render/texture.h"
 #include "render/vessel_model.h"
@@ -47,6 +48,8 @@ void loadLamps() {
         setLight(GL_LIGHT0 + i, lights[i]);
     }
 }
+
+}  // namespace
 
 void drawGroundPlane(bool textured) {
     setMaterial(GL_FRONT_AND_BACK, groundMaterial);
@@ -196,20 +199,27 @@ void drawBubbles(const BubblePool& pool) {
     }
 }
 
-}  // namespace
-
 void beginPiece() {
     restoreState();
     saveState();
 }
 
-void drawScene(const WorldState& w, const SceneTextures& textures) {
+void beginSceneFrame(const WorldState& w) {
     saveState();
     clearFrame();
     setGlobalState();
     applyCamera(w);
     loadLamps();
     saveState();  // the scene-base state every piece starts from
+}
+
+void endSceneFrame() {
+    restoreState();
+    restoreState();
+}
+
+void drawScene(const WorldState& w, const SceneTextures& textures) {
+    beginSceneFrame(w);
     drawGroundPlane(textures.surface);
     drawTankBase();
     drawLid();
@@ -221,6 +231,5 @@ void drawScene(const WorldState& w, const SceneTextures& textures) {
     drawTransparentMesh(tankGlassMesh, glassMaterial);
     drawTransparentMesh(waterMesh, waterMaterial);
     drawBubbles(w.bubbles);
-    restoreState();
-    restoreState();
+    endSceneFrame();
 }

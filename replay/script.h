@@ -104,6 +104,3 @@ std::string eventLine(std::int64_t tick, ReplayEventKind kind, const int* args);
 // The number of arguments an event takes.
 int replayEventArgCount(ReplayEventKind kind);
 
-// Strict decimal integer in [lo, hi]; no sign other than a leading '-' (and
-// none on zero), no spaces, no trailing characters.
-bool parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out);

@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """Draws the project's libraries and programs as layers, from the links
-CMake knows, into an SVG picture, so the picture in docs/architecture.md
+CMake knows, into SVG pictures, so the pictures in docs/architecture.md
 cannot drift from the build.
 
-    layer-diagram.py [--write | --check] [--scratch DIR] [--out FILE]
+    layer-diagram.py [--write | --check] [--build NAME] [--scratch DIR] [--out FILE]
 
-It configures the sources afresh in a scratch folder (DIR, default a
-temporary one; without tests and benchmarks) and asks CMake's file API for
-the targets. The targets drawn are the ones defined in the source folders
-that make up the project (not tests/, bench/ or fuzz/); an arrow goes from a
-target to each project target it links, leaving out the ones a longer path
-already implies. A target's row is the length of its longest path down to a
-target that links none of ours.
+For each build, the default one (gl: OpenGL 1.1 and the system's GLU) and
+es2 (the drawing over the project's GL 1.1 layer and GLU), it configures the
+sources afresh in a scratch folder (DIR/NAME, DIR default a temporary one;
+without tests and benchmarks) and asks CMake's file API for the targets.
+The targets drawn are the ones defined in the source folders that make up
+the project (not tests/, bench/ or fuzz/); an arrow goes from a target to
+each project target it links, leaving out the ones a longer path already
+implies. A target's row is the length of its longest path down to a target
+that links none of ours.
 
---write (the default) writes FILE (docs/architecture.svg); --check fails,
-naming what differs, when FILE is not what the build draws today.
+--write (the default) writes each build's picture (docs/architecture.svg,
+docs/architecture-es2.svg); --check fails, naming what differs, when one is
+not what the build draws today. --build NAME draws only that build; --out
+FILE, with --build, writes or checks FILE instead.
 """
 import json
 import os
@@ -26,6 +30,11 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 LEFT_OUT = ("tests", "bench", "fuzz")
 QUERY = "codemodel-v2"
+# Each build drawn: its configure options and its picture.
+BUILDS = {
+    "gl": ([], ROOT / "docs" / "architecture.svg"),
+    "es2": (["-DTHALASSOR_GL=ES2"], ROOT / "docs" / "architecture-es2.svg"),
+}
 BOX_W, BOX_H, GAP_X, GAP_Y, MARGIN = 170, 40, 18, 56, 16
 WAY_W = 6  # the room an arrow passing through a row takes
 
@@ -38,7 +47,7 @@ def usage(message=None):
     sys.exit(0)
 
 
-def codemodel(build):
+def codemodel(build, options):
     """(name, folder, [dependency names]) for every target, as CMake's file
     API reports them for a fresh configure of the sources in build."""
     query = build / ".cmake" / "api" / "v1" / "query" / QUERY
@@ -46,7 +55,7 @@ def codemodel(build):
     query.touch()
     done = subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build),
                            "-DTHALASSOR_BUILD_TESTS=OFF", "-DTHALASSOR_BUILD_BENCHMARKS=OFF",
-                           "-DTHALASSOR_ICONS=OFF", "-DTHALASSOR_MANPAGES=OFF"],
+                           "-DTHALASSOR_ICONS=OFF", "-DTHALASSOR_MANPAGES=OFF"] + options,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
         sys.exit("layer-diagram.py: cmake could not configure the sources in %s:\n%s"
@@ -75,8 +84,8 @@ def codemodel(build):
     return out
 
 
-def project_graph(build):
-    model = codemodel(build)
+def project_graph(build, options):
+    model = codemodel(build, options)
     nodes = {name: folder for name, folder, _ in model
              if folder != "." and folder.split("/")[0] not in LEFT_OUT}
     edges = {name: set() for name in nodes}
@@ -188,8 +197,30 @@ def svg(nodes, edges):
     return "\n".join(lines) + "\n"
 
 
+def draw(name, out, mode, scratch):
+    options = BUILDS[name][0]
+    if scratch is None:
+        with tempfile.TemporaryDirectory(prefix="thalassor-layers-") as folder:
+            nodes, edges = project_graph(Path(folder), options)
+    else:
+        nodes, edges = project_graph(scratch / name, options)
+    picture = svg(nodes, reduced(edges))
+    if mode == "--write":
+        out.write_text(picture)
+        return 0
+    kept = out.read_text() if out.is_file() else ""
+    if kept != picture:
+        print("%s is not what the %s build draws today; run scripts/layer-diagram.py" %
+              (os.path.relpath(out, ROOT), name), file=sys.stderr)
+        return 1
+    print("%s: %d targets, %d arrows, as the %s build draws them" % (
+        os.path.relpath(out, ROOT), len(nodes), sum(len(v) for v in reduced(edges).values()),
+        name))
+    return 0
+
+
 def main(argv):
-    mode, out, scratch = "--write", ROOT / "docs" / "architecture.svg", None
+    mode, out, scratch, builds = "--write", None, None, list(BUILDS)
     rest = list(argv)
     while rest:
         arg = rest.pop(0)
@@ -201,25 +232,18 @@ def main(argv):
             out = Path(rest.pop(0))
         elif arg == "--scratch" and rest:
             scratch = Path(rest.pop(0))
+        elif arg == "--build" and rest:
+            builds = [rest.pop(0)]
+            if builds[0] not in BUILDS:
+                usage("--build takes %s, not '%s'" % (" or ".join(BUILDS), builds[0]))
         else:
             usage("unknown argument '%s'" % arg)
-    if scratch is None:
-        with tempfile.TemporaryDirectory(prefix="thalassor-layers-") as folder:
-            nodes, edges = project_graph(Path(folder))
-    else:
-        nodes, edges = project_graph(scratch)
-    picture = svg(nodes, reduced(edges))
-    if mode == "--write":
-        out.write_text(picture)
-        return 0
-    kept = out.read_text() if out.is_file() else ""
-    if kept != picture:
-        print("%s is not what the build draws today; run scripts/layer-diagram.py" %
-              os.path.relpath(out, ROOT), file=sys.stderr)
-        return 1
-    print("%s: %d targets, %d arrows, as the build draws them" % (
-        os.path.relpath(out, ROOT), len(nodes), sum(len(v) for v in reduced(edges).values())))
-    return 0
+    if out is not None and len(builds) != 1:
+        usage("--out goes with --build")
+    status = 0
+    for name in builds:
+        status |= draw(name, out or BUILDS[name][1], mode, scratch)
+    return status
 
 
 if __name__ == "__main__":

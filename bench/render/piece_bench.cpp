@@ -9,14 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "render/camera.h"
 #include "render/gl_headers.h"
 #include "render/materials.h"
 #include "render/meshes.h"
 #include "render/scene.h"
-#include "render/sea_floor_render.h"
-#include "render/texture.h"
-#include "render/vessel_model.h"
+#include "render/scene_pieces.h"
 #include "sim/world.h"
 #include "tools/render/render_setup.h"
 #include "app/replay_runner.h"
@@ -66,25 +63,10 @@ void prepareIdleRun() {
     runReplay(noInput, 3000, [](std::int64_t) {});
 }
 
-// The frame's base state: cleared, lit by lamp 0, seen through the view.
-void beginFrameBase() {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushMatrix();
-    glClearColor(0.6f, 0.6f, 0.8f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
-    applyCamera(world);
-    glEnable(GL_LIGHT0);
-    for (int i = 0; i < kLampCount; ++i) setLight(GL_LIGHT0 + i, lights[i]);
-}
-
 // The state the frame is in when it reaches the bubbles.
 void beginBubblePiece(Variant variant) {
-    beginFrameBase();
+    beginSceneFrame(world);
+    beginPiece();
     if (variant != kOpaque) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -159,8 +141,7 @@ void bubblePiece(benchmark::State& state) {
                 ++drawn;
             }
         }
-        glPopMatrix();
-        glPopAttrib();
+        endSceneFrame();
         glFinish();
     }
     gluDeleteQuadric(quadric);
@@ -175,61 +156,31 @@ BENCHMARK(bubblePiece)
     ->UseRealTime();
 
 // One piece of the frame alone over the frame's base state (clear, view,
-// lamps), so that the pieces' shares of the ~650-bubble frame can be read
-// off side by side. kBaseOnly is what every piece's figure includes.
+// lamps), drawn by the scene's own piece functions, so that the pieces'
+// shares of the ~650-bubble frame can be read off side by side. kBaseOnly
+// is what every piece's figure includes.
 enum Piece { kBaseOnly, kSeaFloor, kVessel, kGlassAndWater, kSolidMeshes, kBubbles };
 
 void drawPiece(Piece piece) {
     switch (piece) {
     case kSeaFloor:
-        glTranslatef(0.0f, 1.0f, 0.0f);
-        glTranslatef(-17.95f, 0.0f, -11.95f);
-        glScalef(35.8f, 1.0f, 23.8f);
-        setMaterial(GL_FRONT_AND_BACK, seaFloorMaterial);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, kSandTextureName);
-        drawSeaFloorSurface(world.seaFloor, world.causticPhaseA, world.causticPhaseB);
-        glDisable(GL_TEXTURE_2D);
-        setMaterial(GL_FRONT_AND_BACK, seaFloorMaterial);
-        drawSeaFloorWalls(world.seaFloor.height, world.seaFloor.size);
+        drawSeaFloor(world, true);
         break;
     case kVessel:
-        drawVessel(world);
+        drawVesselPiece(world);
         break;
     case kGlassAndWater:
-        glTranslatef(0.0f, 1.0f, 0.0f);
-        glTranslatef(0.0f, 0.1f, 0.0f);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        for (const PolygonMesh* mesh : {&tankGlassMesh, &waterMesh}) {
-            glDisable(GL_LIGHTING);
-            glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-            drawMeshOutline(*mesh);
-            glEnable(GL_LIGHTING);
-            setMaterial(GL_FRONT_AND_BACK, mesh == &waterMesh ? waterMaterial : glassMaterial);
-            drawMeshFilled(*mesh);
-        }
+        drawTransparentMesh(tankGlassMesh, glassMaterial);
+        drawTransparentMesh(waterMesh, waterMaterial);
         break;
     case kSolidMeshes:
-        setMaterial(GL_FRONT_AND_BACK, baseMaterial);
-        for (const PolygonMesh* mesh : {&tankBaseMesh, &lidMesh, &overhangMesh}) drawMeshFilled(*mesh);
+        drawTankBase();
+        drawLid();
+        drawOverhang();
         break;
-    case kBubbles: {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        setMaterial(GL_FRONT_AND_BACK, bubbleMaterial);
-        GLUquadric* quadric = gluNewQuadric();
-        glNewList(kBubbleList, GL_COMPILE);
-        gluSphere(quadric, 0.1, 6, 6);
-        glEndList();
-        gluDeleteQuadric(quadric);
-        for (const Bubble& bubble : world.bubbles.slots) {
-            if (bubble.active != 0) drawBubble(kAsDrawn, bubble.pos, nullptr);
-        }
+    case kBubbles:
+        drawBubbles(world.bubbles);
         break;
-    }
     case kBaseOnly:
         break;
     }
@@ -245,10 +196,9 @@ void framePiece(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        beginFrameBase();
+        beginSceneFrame(world);
         drawPiece(piece);
-        glPopMatrix();
-        glPopAttrib();
+        endSceneFrame();
         glFinish();
     }
     tearDownRendering(setup);

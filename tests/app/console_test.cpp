@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "app/console_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/key_bindings.h"
@@ -28,14 +29,36 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(ReplayFuzzCorpus, EveryFileRunsWithEveryInvariantHeld) {
-    const std::vector<std::string> files = corpusFiles(THALASSOR_REPLAY_CORPUS);
-    ASSERT_FALSE(files.empty()) << "no corpus in " << THALASSOR_REPLAY_CORPUS;
-    for (const std::string& path : files) {
+// Each file of a corpus folder with what the fuzz body made of it.
+std::vector<std::pair<std::string, ReplayFuzzOutcome>> runCorpus(const char* dir) {
+    std::vector<std::pair<std::string, ReplayFuzzOutcome>> runs;
+    for (const std::string& path : corpusFiles(dir)) {
         const std::string bytes = readAll(path);
-        const ReplayFuzzOutcome outcome =
-            runReplayFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        runs.emplace_back(path, runReplayFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                   bytes.size()));
+    }
+    return runs;
+}
+
+TEST(ReplayFuzzCorpus, EveryFileRunsWithEveryInvariantHeld) {
+    const auto runs = runCorpus(THALASSOR_REPLAY_CORPUS);
+    ASSERT_FALSE(runs.empty()) << "no corpus in " << THALASSOR_REPLAY_CORPUS;
+    for (const auto& [path, outcome] : runs) {
         EXPECT_TRUE(outcome.parsed) << path << ": " << outcome.parseError;
+        EXPECT_EQ(outcome.violation, "") << path;
+    }
+}
+
+// What long fuzz runs grew, minimised: mostly bytes that are no script,
+// which must be refused with a reason; whatever parses must hold every
+// invariant.
+TEST(ReplayFuzzCorpus, EveryGrownInputIsRefusedWithAReasonOrHoldsEveryInvariant) {
+    const auto runs = runCorpus(THALASSOR_REPLAY_GROWN);
+    ASSERT_FALSE(runs.empty()) << "no corpus in " << THALASSOR_REPLAY_GROWN;
+    for (const auto& [path, outcome] : runs) {
+        if (!outcome.parsed) {
+            EXPECT_NE(outcome.parseError, "") << path << " was refused without a reason";
+        }
         EXPECT_EQ(outcome.violation, "") << path;
     }
 }

@@ -13,6 +13,9 @@ is held to its nearest directory's row for what it includes itself, and each
 source file also for everything it reaches through the project's headers, so
 a forbidden header cannot come in by way of an allowed one. Headers included only by the program's sources
 belong to the program.
+
+Two headers of one file name also fail: an include or a reader going by
+the name takes them for one.
 """
 import os
 import re
@@ -120,6 +123,14 @@ def check(root, program_sources=()):
         if top not in LAYERS:
             problems.append(f"{top}/ has C++ code but no row in LAYERS (tests/project/layering.py): "
                             "say which includes it must not use")
+
+    by_name = {}
+    for path in files:
+        if Path(path).suffix in CODE - SOURCES:
+            by_name.setdefault(Path(path).name, []).append(path)
+    for name, paths in sorted(by_name.items()):
+        if len(paths) > 1:
+            problems.append(f"two headers named {name}: {', '.join(paths)}")
 
     # The program: its sources, and headers included only from the program.
     program = set(program_sources)

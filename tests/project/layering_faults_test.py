@@ -71,6 +71,7 @@ PLANTS = [
     ("app/main_scr.cpp", '#include "platform/win32/saver_target.h"',
      "app/main_scr.cpp includes platform/win32/saver_target.h"),
     ("scratch/recorder.cpp", '#include "sim/world.h"', "scratch/ has C++ code but no row in LAYERS"),
+    ("render/console.h", "#pragma once", "two headers named console.h: platform/console.h, render/console.h"),
     # Allowed: the program uses the renderer, its window the toolkit.
     ("app/main.cpp", '#include "render/materials.h"', ""),
     ("platform/glut/window_glut.cpp", "#include <GL/glut.h>", ""),

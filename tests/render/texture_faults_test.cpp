@@ -130,16 +130,21 @@ TEST_F(TextureFaults, UnreadableFileFailsAndCreatesNoTexture) {
     EXPECT_EQ(glIsTexture(kUnreadableName), GL_FALSE);
 }
 
+// The seeds, and what long fuzz runs grew (a folder only when they grew
+// something).
 TEST_F(TextureFaults, FuzzCorpusFilesAllLoad) {
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(THALASSOR_TEXTURE_CORPUS)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        EXPECT_EQ(loadTextureFromBytes(bytes.data(), bytes.size(), dir + "/corpus.raw"), "")
-            << entry.path();
-        ++files;
+    for (const char* corpus : {THALASSOR_TEXTURE_CORPUS, THALASSOR_TEXTURE_GROWN}) {
+        if (!fs::is_directory(corpus)) continue;
+        for (const auto& entry : fs::directory_iterator(corpus)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                                  std::istreambuf_iterator<char>());
+            EXPECT_EQ(loadTextureFromBytes(bytes.data(), bytes.size(), dir + "/corpus.raw"), "")
+                << entry.path();
+            ++files;
+        }
     }
     EXPECT_GT(files, 0) << "no corpus in " << THALASSOR_TEXTURE_CORPUS;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/scene_state.h"
+#include "replay/integer_text.h"
 #include "replay/program_record.h"
 #include "replay/script.h"
 #include "replay/state_hash.h"

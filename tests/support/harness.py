@@ -17,6 +17,7 @@ import time
 
 import picture
 import private_home
+import processes
 from processes import stop_process
 
 # Xvfb, the program, Mesa's shader cache and Wine's menus and desktop files
@@ -54,16 +55,8 @@ def texture_dir():
 
 
 def wait_until(what, check, timeout=20.0, every=0.05):
-    """Polls check() until it returns something true; raises TimeoutError
-    naming what was awaited."""
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise TimeoutError("gave up after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(every)
+    """processes.wait_until, by default as long as a window's program takes."""
+    return processes.wait_until(what, check, timeout, every)
 
 
 class XServer:

@@ -92,13 +92,23 @@ void checkPeriscope(const WorldState& w, Report& r) {
     }
 }
 
+// A plain loop rather than strncmp: a fuzzing build hooks every strncmp
+// call, and this one runs for every field after every tick.
+bool startsWith(const char* text, const char* prefix) {
+    while (*prefix != '\0' && *text == *prefix) {
+        ++text;
+        ++prefix;
+    }
+    return *prefix == '\0';
+}
+
 void checkFlags(const WorldState& w, const ProgramState& p, Report& r) {
     // Every control field is a flag; taking them from the walk keeps a new
     // flag from slipping past.
     visitWorldFields(w, [&](const FieldName& name, const auto* first, int) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(first)>>;
         if constexpr (std::is_same_v<T, int>) {
-            if (std::strncmp(name.path, "controls.", 9) == 0) r.flag(name.path, *first);
+            if (startsWith(name.path, "controls.")) r.flag(name.path, *first);
         }
     });
     r.flag("mouse.leftDown", p.mouse.leftDown);

@@ -1,7 +1,22 @@
-"""Stopping what a test started, for every harness alike."""
+"""Waiting for and stopping what a test started, for every harness alike."""
 
 import signal
 import subprocess
+import time
+
+
+def wait_until(what, check, timeout, every=0.05):
+    """Polls check() every `every` seconds until it returns something true,
+    and returns that; raises TimeoutError naming what was awaited after
+    `timeout` seconds. Each harness gives the wait its own things take."""
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise TimeoutError("gave up after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(every)
 
 
 def stop_process(process, sig=signal.SIGTERM):

@@ -26,6 +26,7 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import processes  # noqa: E402
 from processes import stop_process  # noqa: E402
 import private_home  # noqa: E402
 
@@ -35,14 +36,8 @@ private_home.isolate()
 
 
 def wait_until(what, check, timeout=30.0, every=0.05):
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise TimeoutError("gave up after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(every)
+    """processes.wait_until, by default as long as Chromium and the page take."""
+    return processes.wait_until(what, check, timeout, every)
 
 
 class BrowserError(RuntimeError):

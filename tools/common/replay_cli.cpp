@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/terminal.h"
+#include "replay/integer_text.h"
 
 bool parseTickCountOption(const std::string& option, const std::string& text, std::int64_t& out,
                           std::string& error) {

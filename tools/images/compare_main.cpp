@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/common/replay_cli.h"
+#include "replay/integer_text.h"
 #include "tools/common/version.h"
 #include "tools/images/image_diff.h"
 #include "tools/images/png_io.h"

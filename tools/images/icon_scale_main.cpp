@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/common/replay_cli.h"
+#include "replay/integer_text.h"
 #include "tools/images/png_io.h"
 
 namespace {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "replay/integer_text.h"
 #include "tools/common/is_directory.h"
 #include "tools/common/replay_cli.h"
-#include "tools/common/version.h"
+#include "tools/common/tool_options.h"
 #include "tools/render/video_render.h"
 
 namespace {
@@ -112,8 +113,7 @@ std::string usage() {
 constexpr std::int64_t kMaxSide = 8192;
 
 int badUsage(const std::string& message) {
-    std::fprintf(stderr, "thalassor-render: %s\nTry 'thalassor-render --help'.\n", message.c_str());
-    return 2;
+    return badToolUsage("thalassor-render", message);
 }
 
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -132,25 +132,16 @@ bool parseSize(const std::string& text, int& width, int& height) {
 }  // namespace
 
 int parseRenderOptions(int argc, char** argv, RenderOptions& options) {
-    bool haveScript = false;
     bool haveOut = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage().c_str(), stdout);
-            return 0;
-        }
-        if (arg == "--version") return printVersion("thalassor-render");
+    ToolCommandLine line;
+    line.tool = "thalassor-render";
+    line.usage = usage();
+    line.valueOptions = {"--ticks", "--every", "--size", "--out", "--textures", "--video", "--jobs"};
+    const int status = walkToolOptions(argc, argv, line, options.scriptPath,
+                                       [&](const std::string& arg, const std::string& value, int) {
         if (arg == "--gl-info") {
             options.glInfo = true;
-            continue;
-        }
-        const bool takesValue =
-            arg == "--ticks" || arg == "--every" || arg == "--size" || arg == "--out" ||
-            arg == "--textures" || arg == "--video" || arg == "--jobs";
-        if (takesValue && i + 1 >= argc) return badUsage("option " + arg + " needs a value");
-        const std::string value = takesValue ? argv[i + 1] : "";
-        if (arg == "--ticks" || arg == "--every") {
+        } else if (arg == "--ticks" || arg == "--every") {
             std::string error;
             if (!parseTickCountOption(arg, value, arg == "--ticks" ? options.ticks : options.every,
                                       error)) {
@@ -182,17 +173,12 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& options) {
                 return badUsage("option --textures: '" + value + "' is not an existing directory");
             }
             options.textureDir = value;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return badUsage("unknown option '" + arg + "'");
-        } else if (haveScript) {
-            return badUsage("more than one script given ('" + options.scriptPath + "' and '" + arg +
-                            "')");
         } else {
-            options.scriptPath = arg;
-            haveScript = true;
+            return kUnknownOption;
         }
-        if (takesValue) ++i;
-    }
+        return kNextArgument;
+    });
+    if (status != -1) return status;
     if (options.jobs > 0 && options.video.empty()) {
         return badUsage("option --jobs is for --video only");
     }

@@ -9,7 +9,7 @@
 #include "app/program_state.h"
 #include "replay/world_json.h"
 #include "tools/common/replay_cli.h"
-#include "tools/common/version.h"
+#include "tools/common/tool_options.h"
 
 namespace {
 
@@ -83,8 +83,7 @@ const char kUsage[] =
     "result cannot be written to standard output.\n";
 
 int badUsage(const std::string& message) {
-    std::fprintf(stderr, "thalassor-trace: %s\nTry 'thalassor-trace --help'.\n", message.c_str());
-    return 2;
+    return badToolUsage("thalassor-trace", message);
 }
 
 // Standard output's pending lines, flushed; false with a message on standard
@@ -118,16 +117,15 @@ int verifyRecordingTool(const std::string& path) {
 }
 
 int parseTraceOptions(int argc, char** argv, TraceOptions& options) {
-    bool haveScript = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") return printVersion("thalassor-trace");
+    ToolCommandLine line;
+    line.tool = "thalassor-trace";
+    line.usage = kUsage;
+    line.valueOptions = {"--ticks", "--every"};
+    line.valueWord = "a number";
+    return walkToolOptions(argc, argv, line, options.scriptPath,
+                           [&](const std::string& arg, const std::string& value, int index) {
         if (arg == "--verify") {
-            if (argc != 3 || i != 1) {
+            if (argc != 3 || index != 1) {
                 return badUsage("--verify takes the recording and nothing else: "
                                 "thalassor-trace --verify RECORDING");
             }
@@ -136,28 +134,18 @@ int parseTraceOptions(int argc, char** argv, TraceOptions& options) {
             return -1;
         }
         if (arg == "--ticks" || arg == "--every") {
-            if (i + 1 >= argc) return badUsage("option " + arg + " needs a number");
             std::string error;
             std::int64_t& count = arg == "--ticks" ? options.ticks : options.every;
-            if (!parseTickCountOption(arg, argv[i + 1], count, error)) {
-                return badUsage(error);
-            }
-            ++i;
+            if (!parseTickCountOption(arg, value, count, error)) return badUsage(error);
         } else if (arg == "--bubbles") {
             options.bubbles = true;
         } else if (arg == "--terrain") {
             options.terrain = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return badUsage("unknown option '" + arg + "'");
-        } else if (haveScript) {
-            return badUsage("more than one script given ('" + options.scriptPath + "' and '" + arg +
-                            "')");
         } else {
-            options.scriptPath = arg;
-            haveScript = true;
+            return kUnknownOption;
         }
-    }
-    return -1;
+        return kNextArgument;
+    });
 }
 
 namespace {

@@ -6,7 +6,7 @@ kept-recordings.txt lists them.
     kept_recordings.py restamp TRACE_TOOL SOURCE_DIR
 
 `check` fails when a file of SOURCE_DIR that starts with the recording
-header is not on the list (or a listed one is missing or no recording),
+header (outside fuzz/grown/, the fuzzer's own inputs) is not on the list (or a listed one is missing or no recording),
 when a "verify" recording does not verify (thalassor-trace --verify), and
 when a "cut" recording is not the first BYTES bytes of its FROM.
 `restamp` rewrites the hash of every '# state TICK HASH' line of the
@@ -24,6 +24,9 @@ LIST = os.path.join("tests", "tools", "trace", "kept-recordings.txt")
 HOWS = {"verify": 2, "as-is": 2, "cut": 4}  # the fields of a line of each
 # Build output, packages and the repository's own files are not sources.
 SKIPPED_DIRS = ("build", "dist", ".git")
+# What long fuzz runs grew (scripts/fuzz.sh --runs): inputs the fuzzer made,
+# rewritten by each run, whose checkpoints say whatever it chose.
+FUZZ_GROWN = os.path.join("fuzz", "grown")
 
 # The command a tool of another platform's build runs through (Wine).
 LAUNCHER = shlex.split(os.environ.get("THALASSOR_LAUNCHER", ""))
@@ -51,7 +54,8 @@ def recordings_in(source):
     """Every file under source that starts with the recording header."""
     found = []
     for folder, dirs, files in os.walk(source):
-        dirs[:] = sorted(d for d in dirs if not d.startswith(SKIPPED_DIRS))
+        dirs[:] = sorted(d for d in dirs if not d.startswith(SKIPPED_DIRS) and
+                         os.path.relpath(os.path.join(folder, d), source) != FUZZ_GROWN)
         for name in sorted(files):
             path = os.path.join(folder, name)
             with open(path, "rb") as f:
