@@ -33,7 +33,7 @@ TOOLS = ("thalassor-trace", "thalassor-render", "thalassor-compare", "thalassor-
 # Commands the pages show that this test does not run, and why.
 RECORDED_SESSION = os.path.join(SOURCE, "tests", "tools", "trace", "recordings", "session.txt")
 NOT_RUN = [
-    (r"^(\./)?scripts/", "a build, test or maintenance script"),
+    (r"^(taskset -c \S+ |nice -n -?\d+ )?(\./)?scripts/", "a build, test, measuring or maintenance script"),
     (r"^(cmake|ctest) ", "a build or install command"),
     (r"^build/bench/", "a benchmark (see docs/performance.md)"),
     (r"^build-es2/", "a tool of the ES2 build, whose own tests draw with it"),
