@@ -1,4 +1,5 @@
-// The desktop program's entry: the program in the toolkit's window.
+// The desktop program's entry: the program in the window it is linked with
+// (freeglut's; in an ES2 build, the Xlib window over EGL and the layer).
 
 #include "app/program.h"
 
