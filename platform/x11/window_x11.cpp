@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -308,11 +309,22 @@ void closeWindow() {
 
 void setX11Target(const X11Target& target) { x.target = target; }
 
-void startWindowToolkit(int&, char**) {
+// Of the desktop toolkit's options only -display NAME means anything to a
+// window of this kind; like the toolkit it takes the last one given.
+const char* displayOption(int argc, char** argv) {
+    const char* name = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0) name = argv[++i];
+    }
+    return name;
+}
+
+void startWindowToolkit(int& argc, char** argv) {
     watchSignals();
-    x.display = XOpenDisplay(nullptr);
+    const char* name = displayOption(argc, argv);
+    x.display = XOpenDisplay(name);
     if (x.display == nullptr) {
-        std::fprintf(stderr, "%s: cannot open the display '%s'\n", kName, XDisplayName(nullptr));
+        std::fprintf(stderr, "%s: cannot open the display '%s'\n", kName, XDisplayName(name));
         std::exit(1);
     }
     XSetErrorHandler(onXError);

@@ -24,8 +24,10 @@ foreach(group RecordedSession QuitPaths RecordingFaults)
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test_recording.py ${group})
   list(APPEND es2_program_tests e2e.es2.${group})
 endforeach()
-add_test(NAME e2e.es2.LayerFrames
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test_program_es2.py LayerFrames)
-list(APPEND es2_program_tests e2e.es2.LayerFrames)
+foreach(group LayerFrames Options)
+  add_test(NAME e2e.es2.${group}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test_program_es2.py ${group})
+  list(APPEND es2_program_tests e2e.es2.${group})
+endforeach()
 set_tests_properties(${es2_program_tests} PROPERTIES
   LABELS e2e TIMEOUT 300 ENVIRONMENT "${es2_program_env}")

@@ -78,5 +78,29 @@ class LayerFrames(unittest.TestCase):
                               % (name, compared.stdout.strip(), kept))
 
 
+class Options(unittest.TestCase):
+    """Of the desktop toolkit's options it takes -display NAME, the last one
+    given, as the toolkit does."""
+
+    def test_opens_on_the_display_that_minus_display_names(self):
+        server = harness.XServer()
+        self.addCleanup(server.stop)
+        # DISPLAY names a display no server answers: only the option can work.
+        for args in (["-display", server.display], ["-display", ":4242", "-display", server.display]):
+            with self.subTest(args=args):
+                program = harness.Program(server, args, env={"DISPLAY": ":4243"})
+                self.addCleanup(program.stop)
+                program.shown()
+                program.key("Escape")
+                self.assertEqual(program.wait_exit(), 0, program.stderr())
+                self.assertEqual(program.stdout(), harness.CONSOLE_OK)
+
+    def test_a_display_that_no_server_answers_ends_with_status_1(self):
+        program = harness.Program(None, ["-display", ":4242"], textures=(), count_frames=False)
+        self.addCleanup(program.stop)
+        self.assertEqual(program.wait_exit(), 1)
+        self.assertEqual(program.stderr(), "thalassor: cannot open the display ':4242'\n")
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
