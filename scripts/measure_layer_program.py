@@ -113,6 +113,9 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="the normal build (app/thalassor)")
     parser.add_argument("--layer-build", required=True, help="an ES2 build (app/thalassor-es2)")
+    parser.add_argument("--layer-program", action="append",
+                        help="a program over the layer, if not LAYER_BUILD/app/thalassor-es2 "
+                        "(given again: each of them)")
     parser.add_argument("--size", default="1920x1080", help="the window's size (default 1920x1080)")
     parser.add_argument("--cpus", help="run on these cores alone, as taskset -c takes them")
     parser.add_argument("--rounds", type=int, default=5, help="paired rounds (default 5)")
@@ -140,33 +143,35 @@ def main():
                   % (name, args.cpus, error), file=sys.stderr)
             return 2
     build, layer_build = os.path.abspath(args.build), os.path.abspath(args.layer_build)
-    contenders = {
-        "fixed": os.path.join(build, "app", "thalassor"),
-        "layer": os.path.join(layer_build, "app", "thalassor-es2"),
-    }
+    layer_programs = [os.path.abspath(p) for p in args.layer_program or
+                      [os.path.join(layer_build, "app", "thalassor-es2")]]
+    contenders = [("fixed", os.path.join(build, "app", "thalassor"))] + \
+        [("layer" if len(layer_programs) == 1 else "layer %d" % (i + 1), p)
+         for i, p in enumerate(layer_programs)]
     counter = os.path.join(build, "tests", "support", "libthalassor_swap_counter.so")
     trace = os.path.join(layer_build, "tools", "thalassor-trace")
     textures = os.path.join(build, "app")
-    missing = [p for p in list(contenders.values()) + [counter, trace] if not os.path.exists(p)]
+    missing = [p for _, p in contenders + [("", counter), ("", trace)] if not os.path.exists(p)]
     if missing:
         print("%s: missing %s: build both builds first (the normal one with its tests)"
               % (name, ", ".join(missing)), file=sys.stderr)
         return 2
 
     scratch = tempfile.mkdtemp(prefix="thalassor-measure-layer-")
-    figures = {"fixed": [], "layer": []}
+    figures = {who: [] for who, _ in contenders}
     verified = []
     try:
-        order = ["fixed", "layer"]
         for index in range(args.rounds):
             # Each takes each place in turn.
-            for who in (order if index % 2 == 0 else order[::-1]):
-                result = run(contenders[who], textures, counter, trace if who == "layer" else None,
-                             size, args.seconds, scratch, "%s-%d" % (who, index))
+            turn = index % len(contenders)
+            for who, program in contenders[turn:] + contenders[:turn]:
+                layer = who != "fixed"
+                result = run(program, textures, counter, trace if layer else None, size,
+                             args.seconds, scratch, "%s-%d" % (who.replace(" ", ""), index))
                 figures[who].append(result[:3])
                 if result[3] is not None:
                     verified.append(result[3])
-                print("round %d %-6s %5.1f frames/s, %5.1f %% CPU, Xvfb %5.1f %%"
+                print("round %d %-8s %5.1f frames/s, %5.1f %% CPU, Xvfb %5.1f %%"
                       % ((index + 1, who) + result[:3]), flush=True)
     finally:
         shutil.rmtree(scratch, True)
@@ -176,18 +181,20 @@ def main():
     print("\nat %d x %d%s, %d paired rounds of %.0f s (min / median / max), load average %s:"
           % (size[0], size[1], " on cores %s" % args.cpus if args.cpus else "", args.rounds,
              args.seconds, load))
-    labels = {"fixed": "fixed-function program", "layer": "program over the layer"}
-    for who in ("fixed", "layer"):
+    for who, program in contenders:
         rows = figures[who]
-        print("%-24s %s frames/s, CPU %s %% of one core, Xvfb %s %%"
-              % (labels[who], spread([r[0] for r in rows], "%.1f"),
-                 spread([r[1] for r in rows], "%.1f"), spread([r[2] for r in rows], "%.1f")))
-    pairs = list(zip(figures["layer"], figures["fixed"]))
-    print("layer / fixed, by round   frames %s, CPU %s"
-          % (spread([l[0] / f[0] for l, f in pairs], "%.2f"),
-             spread([l[1] / f[1] for l, f in pairs], "%.2f")))
+        print("%-8s %s frames/s, CPU %s %% of one core, Xvfb %s %%  (%s)"
+              % (who, spread([r[0] for r in rows], "%.1f"), spread([r[1] for r in rows], "%.1f"),
+                 spread([r[2] for r in rows], "%.1f"), os.path.relpath(program)))
+    for who, _ in contenders[1:]:
+        pairs = list(zip(figures[who], figures["fixed"]))
+        print("%s / fixed, by round: frames %s, CPU %s, CPU with Xvfb %s"
+              % (who, spread([l[0] / f[0] for l, f in pairs], "%.2f"),
+                 spread([l[1] / f[1] for l, f in pairs], "%.2f"),
+                 spread([(l[1] + l[2]) / (f[1] + f[2]) for l, f in pairs], "%.2f")))
     good = sum(1 for code, _ in verified if code == 0)
-    print("layer recordings          %d of %d verified (%s)" % (good, len(verified), verified[-1][1]))
+    print("recordings over the layer: %d of %d verified (%s)"
+          % (good, len(verified), verified[-1][1]))
     return 0 if good == len(verified) else 1
 
 
