@@ -147,11 +147,13 @@ XVisualInfo* ownWindowVisual() {
     const Window root = RootWindow(x.display, screen);
     XSetWindowAttributes set{};
     set.colormap = XCreateColormap(x.display, root, visual->visual, AllocNone);
+    set.event_mask = StructureNotifyMask | ExposureMask;
     // Its input is the program's: keys, buttons, motion with a button held
     // (the program takes no other motion), and whether it is hidden.
-    set.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask |
-                     ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
-                     VisibilityChangeMask;
+    if (x.target.input) {
+        set.event_mask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                          ButtonMotionMask | VisibilityChangeMask;
+    }
     x.window = XCreateWindow(x.display, root, kCreateWindowX, kCreateWindowY, kCreateWindowWidth,
                              kCreateWindowHeight, 0, visual->depth, InputOutput, visual->visual,
                              CWColormap | CWEventMask, &set);
@@ -244,7 +246,7 @@ void handleInputEvent(const XEvent& event) {
 
 void handleEvent(const XEvent& event) {
     // A foreign window's input is its owner's.
-    if (!x.foreign) handleInputEvent(event);
+    if (!x.foreign && x.target.input) handleInputEvent(event);
     switch (event.type) {
         case ConfigureNotify:
             if (event.xconfigure.window != x.window) break;
