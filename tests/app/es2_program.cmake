@@ -19,7 +19,7 @@ foreach(group IN LISTS THALASSOR_E2E_PROGRAM_GROUPS)
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test_program.py ${group})
   list(APPEND es2_program_tests e2e.es2.${group})
 endforeach()
-foreach(group RecordedSession KeyCodes QuitPaths RecordingFaults)
+foreach(group RecordedSession KeyCodes PointerCodes QuitPaths RecordingFaults)
   add_test(NAME e2e.es2.${group}
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test_recording.py ${group})
   list(APPEND es2_program_tests e2e.es2.${group})

@@ -274,6 +274,40 @@ class KeyCodes(RecordingTest):
         self.assertEqual(verify(self.recording)[0], 0)
 
 
+class PointerCodes(RecordingTest):
+    """Buttons as the recording holds them: numbered from 0 (left 0, right
+    2, the wheel's steps 3 and 4, each pressed and released) with the
+    pointer's place in the window; motion only while a button is held."""
+
+    AT = (50, 60)
+    CASES = [(1, 0), (3, 2), (4, 3), (5, 4)]  # xdotool's button, the program's
+
+    def test_buttons_and_motion_arrive_with_the_toolkits_numbers(self):
+        program = self.start(self.recording)
+        x, y = self.AT
+        for button, _ in self.CASES:
+            program.point_at(x, y)
+            program.click(button)
+        # Free motion, then a drag with the left button.
+        for step in range(5):
+            program.point_at(x + 10 * step, y)
+        program.drag(1, (200, 100), (240, 120), steps=4)
+        program.key("Escape")
+        self.assert_exits_zero(program)
+        recorded = [(n, a) for _, n, a in events(lines_of(self.recording))
+                    if n in ("mouse", "motion")]
+        want = []
+        for _, number in self.CASES:
+            want += [("mouse", [number, 0, x, y]), ("mouse", [number, 1, x, y])]
+        self.assertEqual(recorded[:len(want)], want, recorded)
+        rest = recorded[len(want):]
+        self.assertEqual(rest[0], ("mouse", [0, 0, 200, 100]), "the drag's press, no free motion")
+        self.assertEqual(rest[-1], ("mouse", [0, 1, 240, 120]), "the drag's release")
+        self.assertEqual(rest[1:-1], [("motion", [200 + 10 * i, 100 + 5 * i]) for i in range(1, 5)],
+                         "motion while the button is held")
+        self.assertEqual(verify(self.recording)[0], 0)
+
+
 class QuitPaths(RecordingTest):
     """Each way out writes the closing line and leaves a recording that
     verifies."""
