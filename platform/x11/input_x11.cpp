@@ -160,7 +160,7 @@ void closePopupMenu(Display* display) {
     if (!popupMenuOpen()) return;
     XUngrabPointer(display, CurrentTime);
     XDestroyWindow(display, menu.window);
-    XFreeFontInfo(nullptr, menu.font, 0);
+    XFreeFontInfo(nullptr, menu.font, 1);  // and its per-character metrics
     XFreeGC(display, menu.gc);
     menu = Menu{};
 }

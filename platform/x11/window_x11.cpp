@@ -311,6 +311,8 @@ void closeWindow() {
 
 void setX11Target(const X11Target& target) { x.target = target; }
 
+namespace {
+
 // Of the desktop toolkit's options only -display NAME means anything to a
 // window of this kind; like the toolkit it takes the last one given.
 const char* displayOption(int argc, char** argv) {
@@ -320,6 +322,8 @@ const char* displayOption(int argc, char** argv) {
     }
     return name;
 }
+
+}  // namespace
 
 void startWindowToolkit(int& argc, char** argv) {
     watchSignals();
