@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     X11Target target;
     target.windowId = options.windowId;
     target.root = options.root;
+    target.input = false;  // the daemon ends it when the user comes back
     const char* handed = std::getenv("XSCREENSAVER_WINDOW");
     if (target.windowId == 0 && handed != nullptr && *handed != '\0' &&
         !parseWindowId(handed, target.windowId)) {

@@ -1,7 +1,9 @@
 // The program's one window through Xlib. It draws into a window
 // another client made (named by the entry, X11Target), into the root window,
-// or into a window of its own. Wiring only: what each callback does is the
-// program's (WindowCallbacks); the drawing context is x11_context.h's.
+// or into a window of its own, whose keys, buttons, motion and pop-up menu
+// it delivers as the desktop toolkit does (x11_input.h). Wiring only: what
+// each callback does is the program's (WindowCallbacks); the drawing context
+// is x11_context.h's.
 // Between ticks it sleeps on the X connection
 // and on a pipe its signal handler writes to, so that a screensaver neither
 // keeps a core busy nor misses the signal that ends it.
@@ -17,11 +19,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include "platform/window_setup.h"
 #include "platform/x11/x11_context.h"
+#include "platform/x11/x11_input.h"
 #include "platform/x11/x11_target.h"
 
 namespace {
@@ -144,6 +148,12 @@ XVisualInfo* ownWindowVisual() {
     XSetWindowAttributes set{};
     set.colormap = XCreateColormap(x.display, root, visual->visual, AllocNone);
     set.event_mask = StructureNotifyMask | ExposureMask;
+    // Its input is the program's: keys, buttons, motion with a button held
+    // (the program takes no other motion), and whether it is hidden.
+    if (x.target.input) {
+        set.event_mask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                          ButtonMotionMask | VisibilityChangeMask;
+    }
     x.window = XCreateWindow(x.display, root, kCreateWindowX, kCreateWindowY, kCreateWindowWidth,
                              kCreateWindowHeight, 0, visual->depth, InputOutput, visual->visual,
                              CWColormap | CWEventMask, &set);
@@ -156,7 +166,87 @@ XVisualInfo* ownWindowVisual() {
     return visual;
 }
 
+// A key as a character where it gives one (Ctrl and Shift applied), else
+// as a special key; keys that are neither are not reported. Auto-repeat
+// arrives as the server sends it, a release and a press per repeat.
+void deliverKey(XKeyEvent key) {
+    const bool pressed = key.type == KeyPress;
+    char text[8];
+    KeySym symbol = NoSymbol;
+    if (XLookupString(&key, text, sizeof text, &symbol, nullptr) > 0) {
+        x.callbacks.input(pressed ? ReplayEventKind::Keyboard : ReplayEventKind::KeyboardUp,
+                          static_cast<unsigned char>(text[0]), 0, 0, 0);
+        return;
+    }
+    const int special = specialKeyNumber(symbol);
+    if (special != 0) {
+        x.callbacks.input(pressed ? ReplayEventKind::Special : ReplayEventKind::SpecialUp, special,
+                          0, 0, 0);
+    }
+}
+
+// Buttons are numbered from 0 (left, middle, right, then the wheel's steps
+// as 3 and 4); state 0 is a press, 1 a release.
+void deliverButton(const XButtonEvent& button) {
+    const bool pressed = button.type == ButtonPress;
+    if (pressed && static_cast<int>(button.button) == kPopupMenuButton + 1) {
+        openPopupMenu(x.display, button.x_root, button.y_root);
+        return;
+    }
+    x.callbacks.input(ReplayEventKind::Mouse, static_cast<int>(button.button) - 1, pressed ? 0 : 1,
+                      button.x, button.y);
+}
+
+constexpr unsigned kAnyButtonMask = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+
+// The window-status values beside hidden: fully shown, partly and wholly
+// covered.
+constexpr int kWindowShown = 1;
+constexpr int kWindowPartlyCovered = 2;
+constexpr int kWindowCovered = 3;
+
+void handleInputEvent(const XEvent& event) {
+    int chosen = -1;
+    if (popupMenuEvent(x.display, event, chosen)) {
+        if (chosen >= 0) x.callbacks.input(ReplayEventKind::Menu, chosen, 0, 0, 0);
+        return;
+    }
+    switch (event.type) {
+        case KeyPress:
+        case KeyRelease:
+            if (event.xkey.window == x.window) deliverKey(event.xkey);
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+            if (event.xbutton.window == x.window) deliverButton(event.xbutton);
+            break;
+        case MotionNotify:
+            if (event.xmotion.window == x.window && (event.xmotion.state & kAnyButtonMask) != 0) {
+                x.callbacks.input(ReplayEventKind::Motion, event.xmotion.x, event.xmotion.y, 0, 0);
+            }
+            break;
+        case UnmapNotify:
+            if (event.xunmap.window == x.window) {
+                x.callbacks.input(ReplayEventKind::WindowStatus, kWindowHidden, 0, 0, 0);
+            }
+            break;
+        case VisibilityNotify:
+            if (event.xvisibility.window != x.window) break;
+            x.callbacks.input(ReplayEventKind::WindowStatus,
+                              event.xvisibility.state == VisibilityUnobscured ? kWindowShown
+                              : event.xvisibility.state == VisibilityPartiallyObscured
+                                  ? kWindowPartlyCovered
+                                  : kWindowCovered,
+                              0, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
 void handleEvent(const XEvent& event) {
+    // A foreign window's input is its owner's.
+    if (!x.foreign && x.target.input) handleInputEvent(event);
     switch (event.type) {
         case ConfigureNotify:
             if (event.xconfigure.window != x.window) break;
@@ -174,7 +264,7 @@ void handleEvent(const XEvent& event) {
             x.redisplay = true;
             break;
         case Expose:
-            if (event.xexpose.count == 0) x.redisplay = true;
+            if (event.xexpose.window == x.window && event.xexpose.count == 0) x.redisplay = true;
             break;
         case ClientMessage:
             if (static_cast<Atom>(event.xclient.data.l[0]) == x.deleteWindow) x.ending = true;
@@ -210,6 +300,7 @@ void drawFrame() {
 
 void closeWindow() {
     if (x.closing != nullptr) x.closing();
+    closePopupMenu(x.display);
     destroyWindowContext(x.display);
     if (!x.foreign && !x.windowGone) XDestroyWindow(x.display, x.window);
     XCloseDisplay(x.display);
@@ -220,11 +311,26 @@ void closeWindow() {
 
 void setX11Target(const X11Target& target) { x.target = target; }
 
-void startWindowToolkit(int&, char**) {
+namespace {
+
+// Of the desktop toolkit's options only -display NAME means anything to a
+// window of this kind; like the toolkit it takes the last one given.
+const char* displayOption(int argc, char** argv) {
+    const char* name = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0) name = argv[++i];
+    }
+    return name;
+}
+
+}  // namespace
+
+void startWindowToolkit(int& argc, char** argv) {
     watchSignals();
-    x.display = XOpenDisplay(nullptr);
+    const char* name = displayOption(argc, argv);
+    x.display = XOpenDisplay(name);
     if (x.display == nullptr) {
-        std::fprintf(stderr, "%s: cannot open the display '%s'\n", kName, XDisplayName(nullptr));
+        std::fprintf(stderr, "%s: cannot open the display '%s'\n", kName, XDisplayName(name));
         std::exit(1);
     }
     XSetErrorHandler(onXError);

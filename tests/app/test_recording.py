@@ -218,6 +218,96 @@ class RecordedSession(RecordingTest):
         self.assertEqual((last["on"], last["startedByIdle"]), (1, 1), "the idle demo runs at the end")
 
 
+class KeyCodes(RecordingTest):
+    """The codes a key arrives with, as the recording holds them: characters
+    (Latin-1, with Shift and Ctrl applied) as keyboard events, the rest as
+    the toolkit's special-key numbers, each press with its release; keys of
+    neither kind are not reported. The desktop toolkit's window and the X11
+    window run the same table."""
+
+    # xdotool's name of the key, then the events it gives between the
+    # press and the release (a modifier's own first and last).
+    CASES = [
+        ("a", [("keyboard", 97), ("keyboardup", 97)]),
+        # xdotool lets go of the modifier first: the release is the plain key's.
+        ("shift+a", [("special", 112), ("keyboard", 65), ("specialup", 112), ("keyboardup", 97)]),
+        ("ctrl+a", [("special", 114), ("keyboard", 1), ("specialup", 114), ("keyboardup", 97)]),
+        ("Return", [("keyboard", 13), ("keyboardup", 13)]),
+        ("Tab", [("keyboard", 9), ("keyboardup", 9)]),
+        ("BackSpace", [("keyboard", 8), ("keyboardup", 8)]),
+        ("space", [("keyboard", 32), ("keyboardup", 32)]),
+        ("Delete", [("keyboard", 127), ("keyboardup", 127)]),
+        ("F1", [("special", 1), ("specialup", 1)]),
+        ("F12", [("special", 12), ("specialup", 12)]),
+        ("Left", [("special", 100), ("specialup", 100)]),
+        ("Up", [("special", 101), ("specialup", 101)]),
+        ("Right", [("special", 102), ("specialup", 102)]),
+        ("Down", [("special", 103), ("specialup", 103)]),
+        ("Prior", [("special", 104), ("specialup", 104)]),
+        ("Next", [("special", 105), ("specialup", 105)]),
+        ("Home", [("special", 106), ("specialup", 106)]),
+        ("End", [("special", 107), ("specialup", 107)]),
+        ("Insert", [("special", 108), ("specialup", 108)]),
+        ("KP_Left", [("special", 100), ("specialup", 100)]),
+        ("Shift_L", [("special", 112), ("specialup", 112)]),
+        ("Num_Lock", [("special", 109), ("specialup", 109)]),
+        ("Menu", []),
+    ]
+    KEY_KINDS = ("keyboard", "keyboardup", "special", "specialup")
+
+    def test_each_key_arrives_with_the_toolkits_code(self):
+        program = self.start(self.recording)
+        # Each key between two presses of 'm' (bound to nothing), which mark
+        # where its events begin and end.
+        for name, _ in self.CASES:
+            program.key("m", name)
+        program.key("m", "Escape")
+        self.assert_exits_zero(program)
+        keyed = [(n, a[0]) for _, n, a in events(lines_of(self.recording)) if n in self.KEY_KINDS]
+        marks = [i for i, e in enumerate(keyed) if e == ("keyboard", 109)]
+        self.assertEqual(len(marks), len(self.CASES) + 1, keyed)
+        for number, (name, want) in enumerate(self.CASES):
+            with self.subTest(key=name):
+                between = keyed[marks[number] + 2:marks[number + 1]]  # after m's release
+                self.assertEqual(between, want)
+        self.assertEqual(keyed[-1], ("keyboard", 27))
+        self.assertEqual(verify(self.recording)[0], 0)
+
+
+class PointerCodes(RecordingTest):
+    """Buttons as the recording holds them: numbered from 0 (left 0, right
+    2, the wheel's steps 3 and 4, each pressed and released) with the
+    pointer's place in the window; motion only while a button is held."""
+
+    AT = (50, 60)
+    CASES = [(1, 0), (3, 2), (4, 3), (5, 4)]  # xdotool's button, the program's
+
+    def test_buttons_and_motion_arrive_with_the_toolkits_numbers(self):
+        program = self.start(self.recording)
+        x, y = self.AT
+        for button, _ in self.CASES:
+            program.point_at(x, y)
+            program.click(button)
+        # Free motion, then a drag with the left button.
+        for step in range(5):
+            program.point_at(x + 10 * step, y)
+        program.drag(1, (200, 100), (240, 120), steps=4)
+        program.key("Escape")
+        self.assert_exits_zero(program)
+        recorded = [(n, a) for _, n, a in events(lines_of(self.recording))
+                    if n in ("mouse", "motion")]
+        want = []
+        for _, number in self.CASES:
+            want += [("mouse", [number, 0, x, y]), ("mouse", [number, 1, x, y])]
+        self.assertEqual(recorded[:len(want)], want, recorded)
+        rest = recorded[len(want):]
+        self.assertEqual(rest[0], ("mouse", [0, 0, 200, 100]), "the drag's press, no free motion")
+        self.assertEqual(rest[-1], ("mouse", [0, 1, 240, 120]), "the drag's release")
+        self.assertEqual(rest[1:-1], [("motion", [200 + 10 * i, 100 + 5 * i]) for i in range(1, 5)],
+                         "motion while the button is held")
+        self.assertEqual(verify(self.recording)[0], 0)
+
+
 class QuitPaths(RecordingTest):
     """Each way out writes the closing line and leaves a recording that
     verifies."""

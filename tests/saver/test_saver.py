@@ -427,10 +427,19 @@ class Arguments(SaverTest):
         self.wait_first_frame(saver)
         found = harness.wait_until("its own window", lambda: self.server.run(
             "xdotool", "search", "--name", harness.TITLE, check=False).split(), 10)
-        self.wait_aquarium(found[0].decode(), "the aquarium in its own window")
+        window = found[0].decode()
+        self.wait_aquarium(window, "the aquarium in its own window")
+        # It takes no keys there either: Esc, which ends the program, and
+        # Backspace, which would switch the demo off, leave it running.
+        self.server.run("xdotool", "mousemove", "--window", window, "100", "100")
+        self.server.run("xdotool", "key", "--window", window, "BackSpace", "Escape")
+        self.server.run("xdotool", "key", "BackSpace", "Escape")
+        time.sleep(0.5)
+        self.assertIsNone(saver.poll(), "ended by a key: %s" % self.stderr())
         saver.send_signal(signal.SIGTERM)
         self.assert_ends(saver, "SIGTERM")
         self.assert_recording_verifies()
+        self.assertNotIn(" keyboard 27\n", self.recorded(), "a key on record")
 
 
 if __name__ == "__main__":
