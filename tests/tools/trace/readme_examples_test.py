@@ -37,6 +37,7 @@ NOT_RUN = [
     (r"^(cmake|ctest) ", "a build or install command"),
     (r"^build/bench/", "a benchmark (see docs/performance.md)"),
     (r"^build-es2/", "a tool of the ES2 build, whose own tests draw with it"),
+    (r"^cd build(-es2)?/app && ", "the program in a window, which the end-to-end tests start"),
     (r"^build-fuzz/", "a fuzz target, which scripts/fuzz.sh runs for a bounded time"),
     (r"^(\w+=\S+ )*build/tests/", "a test program, which ctest runs"),
 ]
