@@ -27,9 +27,6 @@ from processes import stop_process  # noqa: E402
 
 SAVER = os.environ.get("THALASSOR_SAVER", "")
 NOBODY_IDS = ("nobody", "nogroup")
-# The daemon's SIGTERM ends the hack in milliseconds; the window it ran in
-# goes about 5 s later.
-SIGTERM_BEFORE_WINDOW_GOES = 2.5
 # The first frame and a few more: the recording then holds ticks to go back by.
 FRAMES_BEFORE_SIGNAL = 5
 
@@ -274,8 +271,17 @@ class Daemon(SaverTest):
         self.assertTrue(self.xscreensaver_command("-select 1"))
         _, next_pid, _ = harness.wait_until("the daemon to start the hack again",
                                             lambda: self.forked_hack(1), 20)
-        harness.wait_until("the first hack to end on its SIGTERM", lambda: ended(pid),
-                           SIGTERM_BEFORE_WINDOW_GOES)
+        # What counts is the order, not the time (a sanitizer build on a busy
+        # machine takes seconds to exit): the hack must be gone while the
+        # window it was given is still there.
+        def first_hack_done():
+            window_there = self.server.run("xwininfo", "-id", window, check=False) != b""
+            if ended(pid):
+                return "ended, its window still there" if window_there else "ended"
+            return None if window_there else "its window gone, the hack still running"
+        how = harness.wait_until("the first hack to end on its SIGTERM", first_hack_done, 60)
+        self.assertEqual(how, "ended, its window still there",
+                         "the hack ends on the daemon's SIGTERM, before its window goes")
         pid = next_pid
 
         self.assertTrue(self.xscreensaver_command("-deactivate"))
