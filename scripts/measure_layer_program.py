@@ -23,7 +23,6 @@ import argparse
 import os
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -33,23 +32,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 import harness  # noqa: E402
-from processes import stop_process  # noqa: E402
+from processes import cpu_seconds, frame_count, stop_process  # noqa: E402
 
 WARM_UP_S = 2.0
-
-
-def cpu_seconds(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / float(os.sysconf("SC_CLK_TCK"))
-
-
-def read_count(path):
-    try:
-        with open(path, "rb") as f:
-            data = f.read(8)
-    except FileNotFoundError:
-        return 0
-    return struct.unpack("<Q", data)[0] if len(data) == 8 else 0
 
 
 def parse_cpus(text):
@@ -81,15 +66,15 @@ def run(program, textures, counter, trace, size, seconds, scratch, name):
             window = harness.wait_until("the window", lambda: server.run(
                 "xdotool", "search", "--name", harness.TITLE, check=False).split(), 30)[0]
             server.run("xdotool", "windowsize", window.decode(), str(width), str(height))
-            harness.wait_until("the first frame", lambda: read_count(count) >= 1, 60, every=0.01)
+            harness.wait_until("the first frame", lambda: frame_count(count) >= 1, 60, every=0.01)
             time.sleep(WARM_UP_S)
             t0 = time.monotonic()
             cpu0, xcpu0, frames0 = cpu_seconds(process.pid), cpu_seconds(server.process.pid), \
-                read_count(count)
+                frame_count(count)
             time.sleep(seconds)
             t1 = time.monotonic()
             cpu1, xcpu1, frames1 = cpu_seconds(process.pid), cpu_seconds(server.process.pid), \
-                read_count(count)
+                frame_count(count)
         finally:
             stop_process(process)
         figures = ((frames1 - frames0) / (t1 - t0), (cpu1 - cpu0) / (t1 - t0) * 100.0,

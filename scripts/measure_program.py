@@ -34,6 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 import harness  # noqa: E402
+from processes import cpu_seconds  # noqa: E402
 
 TICK_MS = 20
 RIPPLE_STEP = struct.unpack("f", struct.pack("f", 0.03))[0]  # the slow phase's step per tick
@@ -114,11 +115,6 @@ def read_memory(pid, address, form):
     with open("/proc/%d/mem" % pid, "rb") as mem:
         mem.seek(address)
         return struct.unpack(form, mem.read(struct.calcsize(form)))[0]
-
-
-def cpu_seconds(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / float(os.sysconf("SC_CLK_TCK"))
 
 
 def status_kib(pid, key):

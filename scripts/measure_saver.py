@@ -28,7 +28,6 @@ import argparse
 import os
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -38,24 +37,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 import harness  # noqa: E402
-from processes import stop_process  # noqa: E402
+from processes import cpu_seconds, frame_count, stop_process  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768  # unless --size says otherwise
 WARM_UP_S = 2.0
-
-
-def cpu_seconds(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / float(os.sysconf("SC_CLK_TCK"))
-
-
-def read_count(path):
-    try:
-        with open(path, "rb") as f:
-            data = f.read(8)
-    except FileNotFoundError:
-        return 0
-    return struct.unpack("<Q", data)[0] if len(data) == 8 else 0
 
 
 def ended(pid):
@@ -83,11 +68,11 @@ class Paths:
 def measure(process, count_path, seconds):
     """CPU share of one core and frames per second over `seconds`, from
     WARM_UP_S after the first frame."""
-    harness.wait_until("the first frame", lambda: read_count(count_path) >= 1, 60, every=0.01)
+    harness.wait_until("the first frame", lambda: frame_count(count_path) >= 1, 60, every=0.01)
     time.sleep(WARM_UP_S)
-    t0, cpu0, frames0 = time.monotonic(), cpu_seconds(process.pid), read_count(count_path)
+    t0, cpu0, frames0 = time.monotonic(), cpu_seconds(process.pid), frame_count(count_path)
     time.sleep(seconds)
-    t1, cpu1, frames1 = time.monotonic(), cpu_seconds(process.pid), read_count(count_path)
+    t1, cpu1, frames1 = time.monotonic(), cpu_seconds(process.pid), frame_count(count_path)
     return (cpu1 - cpu0) / (t1 - t0) * 100.0, (frames1 - frames0) / (t1 - t0)
 
 

@@ -7,7 +7,7 @@ reaches, through the links CMake knows, none of the libraries it names.
 The links come from CMake's file API for a fresh configure of the sources
 in SCRATCH_DIR, as scripts/layer-diagram.py reads them.
 """
-import importlib.util
+import runpy
 import sys
 from pathlib import Path
 
@@ -22,11 +22,15 @@ LIMITS = [
 ]
 
 
+class _Namespace:
+    def __init__(self, names):
+        self.__dict__.update(names)
+
+
 def layer_diagram(source):
-    spec = importlib.util.spec_from_file_location("layer_diagram", source / "scripts" / "layer-diagram.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """scripts/layer-diagram.py's functions (its name is no module name)."""
+    return _Namespace(runpy.run_path(str(source / "scripts" / "layer-diagram.py"),
+                                     run_name="layer_diagram"))
 
 
 def reached(edges, start):

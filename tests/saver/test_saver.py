@@ -23,6 +23,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import harness  # noqa: E402
 import picture  # noqa: E402
+import processes  # noqa: E402
 from processes import stop_process  # noqa: E402
 
 SAVER = os.environ.get("THALASSOR_SAVER", "")
@@ -46,12 +47,7 @@ def ended(pid):
 
 def frames_shown(count_path):
     """The frame counter's count (harness.swap_counter_env): 0 until the first."""
-    try:
-        with open(count_path, "rb") as f:
-            data = f.read(8)
-    except FileNotFoundError:
-        return 0
-    return int.from_bytes(data, "little") if len(data) == 8 else 0
+    return processes.frame_count(count_path)
 
 
 def scene_colours(shot):

@@ -185,12 +185,7 @@ class Program:
             self.swaps_seen += data[:end].count(WINE_SWAP_LINE)
             self.stderr_read += end
             return self.swaps_seen
-        try:
-            with open(self.count_path, "rb") as f:
-                data = f.read(8)
-        except FileNotFoundError:
-            return 0
-        return int.from_bytes(data, "little") if len(data) == 8 else 0
+        return processes.frame_count(self.count_path)
 
     def after_frames(self, n=2, timeout=30.0):
         """Waits until n more frames have been shown."""

@@ -1,5 +1,6 @@
 """Waiting for and stopping what a test started, for every harness alike."""
 
+import os
 import signal
 import subprocess
 import time
@@ -28,3 +29,21 @@ def stop_process(process, sig=signal.SIGTERM):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+def cpu_seconds(pid):
+    """The user and system CPU time a process has used, from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / float(os.sysconf("SC_CLK_TCK"))
+
+
+def frame_count(path):
+    """The frame counter's count (its file: 8 bytes, little-endian): 0 before
+    the first frame."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read(8)
+    except FileNotFoundError:
+        return 0
+    return int.from_bytes(data, "little") if len(data) == 8 else 0
