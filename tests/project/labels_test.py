@@ -57,10 +57,11 @@ def selections(sanitize):
         "-L package": ["package.*"],
         "-L slow": slow,
         # The test command's own selections.
-        "-LE no-sanitize": ["*", "!reliability.Valgrind"],
+        "-LE no-sanitize": ["*", "!reliability.Valgrind", "!e2e.saver.Daemon"],
         "-LE slow": ["*"] + ["!" + name for name in slow],
         # Two -LE options exclude only what matches both: one alternation.
-        "-LE no-sanitize|slow": ["*", "!reliability.Valgrind"] + ["!" + name for name in slow],
+        "-LE no-sanitize|slow": ["*", "!reliability.Valgrind", "!e2e.saver.Daemon"] +
+                                ["!" + name for name in slow],
     }
 
 
